@@ -1,0 +1,26 @@
+#pragma once
+// Whole-file steps built on the Env seam, shared by every subsystem that reads or writes files.
+
+#include <cstddef>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "tide_link/env/env.h"
+
+namespace tide_link {
+
+// Writes every byte of `bytes`, continuing after partial writes. A write that makes no
+// progress fails with EIO. On failure some prefix of `bytes` may have been written.
+Status<OsError> write_all(OpenFile& file, std::string_view bytes);
+
+// Reads from the current position to the end of the file, but at most `limit` bytes.
+Result<std::string, OsError> read_to_end(
+    OpenFile& file, std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+// Opens `path` for reading and returns at most `limit` bytes of it; the file is closed again.
+Result<std::string, OsError> read_file(Env& env, const std::filesystem::path& path,
+                                       std::size_t limit = std::numeric_limits<std::size_t>::max());
+
+}  // namespace tide_link

@@ -1,0 +1,54 @@
+#include "tide_link/env/os_error.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace tide_link {
+namespace {
+
+TEST(OsError, TextIsTheSystemMessageThenTheCode) {
+  EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
+  EXPECT_EQ(OsError{EACCES}.text(), "Permission denied (os error 13)");
+}
+
+TEST(OsError, TransientCodesAreTheBusyAndWouldBlockFamily) {
+  EXPECT_TRUE(is_transient_os_error(EAGAIN));
+  EXPECT_TRUE(is_transient_os_error(EWOULDBLOCK));
+  EXPECT_TRUE(is_transient_os_error(EBUSY));
+  EXPECT_TRUE(is_transient_os_error(ETXTBSY));
+  for (int lasting : {0, EACCES, EPERM, ENOENT, EIO, ENOSPC, EROFS, EISDIR}) {
+    EXPECT_FALSE(is_transient_os_error(lasting)) << lasting;
+  }
+}
+
+TEST(OsError, TransientMarkersMatchWholeCodesOnly) {
+  struct Case {
+    std::string text;
+    bool transient;
+  };
+  const std::vector<Case> cases = {
+      {"Access is denied. (os error 5)", true},
+      {"sharing violation (os error 32)", true},
+      {"lock violation (os error 33)", true},
+      {os_error_text(EBUSY), true},
+      {os_error_text(ETXTBSY), true},
+      {os_error_text(EAGAIN), true},
+      {"durable host store: " + os_error_text(EBUSY), true},
+      {"The network name is no longer available (os error 50)", false},
+      {"(os error 321)", false},
+      {"(os error 1)", false},
+      {os_error_text(ENOENT), false},
+      {"atomic file needs a file name", false},
+      {"os error 32", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(has_transient_os_error_marker(c.text), c.transient) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace tide_link
