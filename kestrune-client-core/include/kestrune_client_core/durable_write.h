@@ -1,0 +1,39 @@
+#pragma once
+// Replacing a file all at once and for good. Every file of a run that the client rewrites (the
+// journal, the run profile, the runtime configuration, the bridge documents) goes through
+// durable_write: a reader sees the old complete file or the new complete file, never a part,
+// and once it reports success the new content survives a crash or power loss.
+//
+// Runs on the caller's thread and blocks until the disk has confirmed. Keeps no state; writers
+// of one target must not overlap (each target has one writer, guarded by a lock file).
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "tide_link/env/env.h"
+#include "tide_link/result.h"
+
+namespace kestrune_client_core {
+
+// Writes `bytes` exactly as given to "<name>.pending" beside `target` (never through a link
+// planted under that name), flushes it, renames it over `target` and flushes the directory.
+// Missing parent directories are created.
+//
+// Fails with "atomic file needs a file name", touching nothing, when `target` has no file name
+// ("", "/", ".", "..", or a path ending in "/", "/." or "/.."). Every other failure is
+// io_error_text of the operating-system error; there is no retry inside. After a failure the
+// target is untouched; a ".pending" file may stay behind and the next write reuses it.
+tide_link::Status<std::string> durable_write(tide_link::Env& env,
+                                             const std::filesystem::path& target,
+                                             std::string_view bytes);
+tide_link::Status<std::string> durable_write(const std::filesystem::path& target,
+                                             std::string_view bytes);
+
+// The parent directory of `path`; "." for a bare file name.
+std::filesystem::path parent_or_current_dir(const std::filesystem::path& path);
+
+// "durable host store: " followed by the error's "{} (os error {})" text.
+std::string io_error_text(const tide_link::OsError& error);
+
+}  // namespace kestrune_client_core

@@ -1,0 +1,57 @@
+#include "kestrune_client_core/durable_write.h"
+
+#include "tide_link/env/file_io.h"
+
+namespace kestrune_client_core {
+
+namespace fs = std::filesystem;
+using tide_link::Err;
+using tide_link::Status;
+
+fs::path parent_or_current_dir(const fs::path& path) {
+  fs::path parent = path.parent_path();
+  return parent.empty() ? fs::path(".") : parent;
+}
+
+std::string io_error_text(const tide_link::OsError& error) {
+  return "durable host store: " + error.text();
+}
+
+Status<std::string> durable_write(tide_link::Env& env, const fs::path& target,
+                                  std::string_view bytes) {
+  const fs::path name = target.filename();
+  if (name.empty() || name == "." || name == "..") return Err("atomic file needs a file name");
+
+  const fs::path directory = parent_or_current_dir(target);
+  if (auto made = env.create_directories(directory); !made) {
+    return Err(io_error_text(made.error()));
+  }
+  auto canonical_dir = env.canonical(directory);
+  if (!canonical_dir) return Err(io_error_text(canonical_dir.error()));
+  const fs::path final_path = *canonical_dir / name;
+  fs::path pending_path = final_path;
+  pending_path += ".pending";
+
+  auto file = env.open(pending_path, tide_link::OpenOptions::replace_no_follow());
+  if (!file) return Err(io_error_text(file.error()));
+  if (auto written = tide_link::write_all(**file, bytes); !written) {
+    return Err(io_error_text(written.error()));
+  }
+  if (auto synced = (*file)->sync(); !synced) return Err(io_error_text(synced.error()));
+  if (auto closed = (*file)->close(); !closed) return Err(io_error_text(closed.error()));
+
+  if (auto renamed = env.rename(pending_path, final_path); !renamed) {
+    return Err(io_error_text(renamed.error()));
+  }
+  // The rename lasts only once the directory entry is on the disk too.
+  if (auto synced = env.sync_directory(*canonical_dir); !synced) {
+    return Err(io_error_text(synced.error()));
+  }
+  return tide_link::ok_status();
+}
+
+Status<std::string> durable_write(const fs::path& target, std::string_view bytes) {
+  return durable_write(tide_link::posix_env(), target, bytes);
+}
+
+}  // namespace kestrune_client_core
