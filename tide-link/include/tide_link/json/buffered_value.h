@@ -1,0 +1,78 @@
+#pragma once
+// BufferedValue: one JSON value exactly as read, held whole until a record reader knows what it
+// is. Object members stay in document order and a repeated key gives two entries; nothing is
+// sorted or merged. Numbers carry the same three kinds as JsonValue (unsigned, negative signed,
+// float); a value built by hand may also hold a non-negative signed integer.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tide_link {
+
+class BufferedValue;
+struct BufferedMember;
+
+using BufferedArray = std::vector<BufferedValue>;
+using BufferedObject = std::vector<BufferedMember>;
+
+class BufferedValue {
+ public:
+  BufferedValue() = default;  // null
+  BufferedValue(std::nullptr_t) {}
+  BufferedValue(bool value) : data_(value) {}
+  BufferedValue(std::uint64_t value) : data_(value) {}
+  BufferedValue(std::int64_t value) : data_(value) {}
+  BufferedValue(int value) : data_(static_cast<std::int64_t>(value)) {}
+  BufferedValue(double value) : data_(value) {}
+  BufferedValue(std::string value) : data_(std::move(value)) {}
+  BufferedValue(const char* value) : data_(std::string(value)) {}
+  BufferedValue(BufferedArray value);
+  BufferedValue(BufferedObject value);
+
+  bool is_null() const { return std::holds_alternative<std::monostate>(data_); }
+  const bool* if_bool() const { return std::get_if<bool>(&data_); }
+  const std::uint64_t* if_unsigned() const { return std::get_if<std::uint64_t>(&data_); }
+  const std::int64_t* if_signed() const { return std::get_if<std::int64_t>(&data_); }
+  const double* if_float() const { return std::get_if<double>(&data_); }
+  const std::string* if_string() const { return std::get_if<std::string>(&data_); }
+  std::string* if_string() { return std::get_if<std::string>(&data_); }
+  const BufferedArray* if_array() const { return std::get_if<BufferedArray>(&data_); }
+  BufferedArray* if_array() { return std::get_if<BufferedArray>(&data_); }
+  const BufferedObject* if_object() const { return std::get_if<BufferedObject>(&data_); }
+  BufferedObject* if_object() { return std::get_if<BufferedObject>(&data_); }
+
+  friend bool operator==(const BufferedValue& a, const BufferedValue& b);
+
+  using Data = std::variant<std::monostate, bool, std::uint64_t, std::int64_t, double, std::string,
+                            BufferedArray, BufferedObject>;
+  const Data& data() const { return data_; }
+  Data& data() { return data_; }
+
+ private:
+  Data data_;
+};
+
+// One object entry: a decoded key and its value.
+struct BufferedMember {
+  std::string key;
+  BufferedValue value;
+
+  friend bool operator==(const BufferedMember&, const BufferedMember&) = default;
+};
+
+inline BufferedValue::BufferedValue(BufferedArray value) : data_(std::move(value)) {}
+inline BufferedValue::BufferedValue(BufferedObject value) : data_(std::move(value)) {}
+inline bool operator==(const BufferedValue& a, const BufferedValue& b) {
+  return a.data_ == b.data_;
+}
+
+// Builds one object entry.
+inline BufferedMember buffered_member(std::string key, BufferedValue value) {
+  return BufferedMember{std::move(key), std::move(value)};
+}
+
+}  // namespace tide_link
