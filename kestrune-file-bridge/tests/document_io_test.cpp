@@ -1,0 +1,111 @@
+#include "kestrune_file_bridge/document_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fault_env/fault_env.h"
+#include "fault_env/temp_dir.h"
+
+namespace kestrune_file_bridge {
+namespace {
+
+using test_support::EnvCall;
+using test_support::FaultEnv;
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(DocumentBytes, SizeLimitOnBothSides) {
+  test_support::TempDir dir;
+  auto& env = tide_link::posix_env();
+  const std::string at_limit(kMaxDocumentBytes, ' ');
+  const std::string past_limit(kMaxDocumentBytes + 1, ' ');
+
+  ASSERT_TRUE(write_document_bytes(env, dir / "at.json", at_limit));
+  auto read_back = read_document_bytes(env, dir / "at.json");
+  ASSERT_TRUE(read_back) << read_back.error();
+  EXPECT_EQ(read_back->size(), kMaxDocumentBytes);
+
+  auto refused = write_document_bytes(env, dir / "past.json", past_limit);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "frame exceeds 1 MiB");
+  EXPECT_FALSE(std::filesystem::exists(dir / "past.json"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "past.json.pending"));
+
+  { std::ofstream(dir / "big.json", std::ios::binary) << past_limit; }
+  auto too_big = read_document_bytes(env, dir / "big.json");
+  ASSERT_FALSE(too_big);
+  EXPECT_EQ(too_big.error(), "frame exceeds 1 MiB");
+}
+
+TEST(DocumentBytes, ReadErrorsNameThePathOnlyForOpening) {
+  test_support::TempDir dir;
+  FaultEnv env;
+  const auto missing = dir / "missing.json";
+  auto not_there = read_document_bytes(env, missing);
+  ASSERT_FALSE(not_there);
+  EXPECT_EQ(not_there.error(), missing.string() + ": " + tide_link::os_error_text(ENOENT));
+  EXPECT_EQ(env.calls(EnvCall::kOpen), 1u);  // never repeated
+
+  { std::ofstream(dir / "doc.json") << "{}"; }
+  env.inject({.call = EnvCall::kRead, .code = EIO});
+  auto failed = read_document_bytes(env, dir / "doc.json");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), tide_link::os_error_text(EIO));
+}
+
+struct RetryCase {
+  const char* name;
+  int code;
+  bool persistent;
+  bool succeeds;
+  std::size_t attempts;
+};
+
+TEST(DocumentBytes, RetriesOnlyPassingConflicts) {
+  const std::vector<RetryCase> cases = {
+      {"sharing violation marker every time", 32, true, false, 11},
+      {"busy every time", EBUSY, true, false, 11},
+      {"lock violation marker once", 33, false, true, 2},
+      {"no space: tried once", ENOSPC, true, false, 1},
+      {"code 50 is not code 5", 50, true, false, 1},
+  };
+  for (const auto& c : cases) {
+    test_support::TempDir dir;
+    FaultEnv env;
+    env.set_sleep_mode(test_support::SleepMode::kVirtual);
+    env.inject({.call = EnvCall::kRename, .code = c.code, .persistent = c.persistent});
+    const auto target = dir / "session.json";
+    auto written = write_document_bytes(env, target, "{}");
+    EXPECT_EQ(written.ok(), c.succeeds) << c.name;
+    EXPECT_EQ(env.calls(EnvCall::kRename), c.attempts) << c.name;
+    const auto sleeps = env.sleeps();
+    EXPECT_EQ(sleeps.size(), c.attempts - 1) << c.name;
+    for (auto pause : sleeps) EXPECT_EQ(pause, std::chrono::milliseconds(20)) << c.name;
+    if (c.succeeds) {
+      EXPECT_EQ(file_text(target), "{}") << c.name;
+    } else {
+      EXPECT_EQ(written.error(),
+                target.string() + ": durable host store: " + tide_link::os_error_text(c.code))
+          << c.name;
+    }
+  }
+}
+
+TEST(DocumentBytes, TargetWithoutFileNameIsTriedOnce) {
+  FaultEnv env;
+  env.set_sleep_mode(test_support::SleepMode::kVirtual);
+  auto written = write_document_bytes(env, "/", "{}");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "/: atomic file needs a file name");
+  EXPECT_TRUE(env.sleeps().empty());
+}
+
+}  // namespace
+}  // namespace kestrune_file_bridge
