@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "protocol_value_readers.h"
+#include "tide_link/json/value_readers.h"
+
 namespace tide_link {
 namespace {
 
@@ -58,6 +61,23 @@ double epoch_seconds_of(TimePoint time) {
   const double seconds =
       static_cast<double>(whole_seconds) + static_cast<double>(nanos) / kNanosPerSecond;
   return negative ? -seconds : seconds;
+}
+
+ReadResult<TimePoint> read_epoch_seconds(const BufferedValue& value) {
+  return json::read_buffered<EpochSecondsReader>(value);
+}
+
+ReadResult<TimePoint> read_epoch_seconds_value(const JsonValue& value) {
+  return json::read_json<EpochSecondsReader>(value);
+}
+
+void write_epoch_seconds(std::string& out, TimePoint time) {
+  json_write_f64(out, epoch_seconds_of(time));
+}
+
+void json_field_time(JsonObjectWriter& object, std::string_view key, TimePoint time) {
+  object.write_key(key);
+  write_epoch_seconds(object.out(), time);
 }
 
 }  // namespace tide_link

@@ -2,6 +2,10 @@
 // One item of a multiworld as packets carry it.
 
 #include <cstdint>
+#include <vector>
+
+#include "tide_link/json/buffered_value.h"
+#include "tide_link/json/read_error.h"
 
 namespace tide_link {
 
@@ -15,5 +19,16 @@ struct NetworkItem {
 
   friend bool operator==(const NetworkItem&, const NetworkItem&) = default;
 };
+
+// Readers of buffered values; errors carry no position.
+//
+// One item, in the object form (members in any order, unlisted ones skipped) or the array form
+// [item, location, player, flags].
+ReadResult<NetworkItem> read_network_item(const BufferedValue& value);
+// An array of items; the first bad item fails the whole list.
+ReadResult<std::vector<NetworkItem>> read_network_items(const BufferedValue& value);
+// An item or location id: a JSON integer from INT64_MIN to INT64_MAX. Larger integers fail with
+// the wrong-value error, floats (1.0, -0, 1e3) and other kinds with the wrong-type error.
+ReadResult<std::int64_t> read_buffered_id(const BufferedValue& value);
 
 }  // namespace tide_link

@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tide_link/interned_string.h"
+#include "tide_link/json/buffered_value.h"
+#include "tide_link/json/read_error.h"
 
 namespace tide_link {
 
@@ -16,5 +19,10 @@ struct NetworkPlayer {
 
   friend bool operator==(const NetworkPlayer&, const NetworkPlayer&) = default;
 };
+
+// Readers of buffered values; errors carry no position.
+ReadResult<NetworkPlayer> read_network_player(const BufferedValue& value);
+// An array of players in their order; the first bad player fails the list.
+ReadResult<std::vector<NetworkPlayer>> read_player_list(const BufferedValue& value);
 
 }  // namespace tide_link

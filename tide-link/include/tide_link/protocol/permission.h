@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "tide_link/json/buffered_value.h"
+#include "tide_link/json/read_error.h"
+
 namespace tide_link {
 
 // The five permission values of the Archipelago protocol; every other number is refused.
@@ -21,5 +24,10 @@ struct PermissionMap {
 
   friend bool operator==(const PermissionMap&, const PermissionMap&) = default;
 };
+
+// Readers of buffered values; errors carry no position. A permission is a u8 of 0, 1, 2, 6 or 7;
+// another byte fails with "invalid value: {byte}, expected one of: 0, 1, 2, 6, 7".
+ReadResult<Permission> read_permission(const BufferedValue& value);
+ReadResult<PermissionMap> read_permission_map(const BufferedValue& value);
 
 }  // namespace tide_link
