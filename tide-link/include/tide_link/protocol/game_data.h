@@ -1,0 +1,38 @@
+#pragma once
+// The data package: for each game, which id stands for which item and location name. Read from
+// the DataPackage packet and from the per-user cache files, and written into those files.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+#include "tide_link/interned_string.h"
+
+namespace tide_link {
+
+// Name to id; no order (ids need not be unique or positive).
+using NameToIdMap = std::unordered_map<InternedString, std::int64_t>;
+
+// One game's tables.
+struct GameData {
+  NameToIdMap item_name_to_id;
+  NameToIdMap location_name_to_id;
+  std::string checksum;  // the server's checksum of this game's package, held unchanged
+
+  friend bool operator==(const GameData&, const GameData&) = default;
+};
+
+struct DataPackageObject {
+  std::unordered_map<InternedString, GameData> games;  // by game name; no order
+
+  friend bool operator==(const DataPackageObject&, const DataPackageObject&) = default;
+};
+
+// The body of a DataPackage packet.
+struct DataPackage {
+  DataPackageObject data;
+
+  friend bool operator==(const DataPackage&, const DataPackage&) = default;
+};
+
+}  // namespace tide_link
