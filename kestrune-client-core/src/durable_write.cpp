@@ -8,6 +8,12 @@ namespace fs = std::filesystem;
 using tide_link::Err;
 using tide_link::Status;
 
+std::optional<fs::path> file_name_of(const fs::path& path) {
+  fs::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return name;
+}
+
 fs::path parent_or_current_dir(const fs::path& path) {
   fs::path parent = path.parent_path();
   return parent.empty() ? fs::path(".") : parent;
@@ -19,8 +25,8 @@ std::string io_error_text(const tide_link::OsError& error) {
 
 Status<std::string> durable_write(tide_link::Env& env, const fs::path& target,
                                   std::string_view bytes) {
-  const fs::path name = target.filename();
-  if (name.empty() || name == "." || name == "..") return Err("atomic file needs a file name");
+  const std::optional<fs::path> name = file_name_of(target);
+  if (!name) return Err("atomic file needs a file name");
 
   const fs::path directory = parent_or_current_dir(target);
   if (auto made = env.create_directories(directory); !made) {
@@ -28,7 +34,7 @@ Status<std::string> durable_write(tide_link::Env& env, const fs::path& target,
   }
   auto canonical_dir = env.canonical(directory);
   if (!canonical_dir) return Err(io_error_text(canonical_dir.error()));
-  const fs::path final_path = *canonical_dir / name;
+  const fs::path final_path = *canonical_dir / *name;
   fs::path pending_path = final_path;
   pending_path += ".pending";
 

@@ -8,6 +8,7 @@
 // of one target must not overlap (each target has one writer, guarded by a lock file).
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,10 @@ tide_link::Status<std::string> durable_write(tide_link::Env& env,
                                              std::string_view bytes);
 tide_link::Status<std::string> durable_write(const std::filesystem::path& target,
                                              std::string_view bytes);
+
+// The last component of `path` when it names a file; nothing for "", "/", "." and "..", or a
+// path that ends in "/", "/." or "/..".
+std::optional<std::filesystem::path> file_name_of(const std::filesystem::path& path);
 
 // The parent directory of `path`; "." for a bare file name.
 std::filesystem::path parent_or_current_dir(const std::filesystem::path& path);

@@ -1,0 +1,21 @@
+#pragma once
+// The journal file's text: one compact JSON object of the Envelope, {"version":1,"snapshot":
+// {"identity":{...},"records":[...]}}, with no whitespace and no line break at the end.
+
+#include <string>
+#include <string_view>
+
+#include "kestrune_client_core/delivery_journal.h"
+#include "tide_link/json/read_error.h"
+
+namespace kestrune_client_core {
+
+// The envelope's compact text. Records are written in the order given.
+std::string serialize_envelope(const Envelope& envelope);
+
+// Reads a whole journal text: one Envelope with only whitespace around it, nesting up to 127
+// levels. The records are returned as the file lists them, not yet reconciled, and the version
+// unchecked. Refusals are the JSON reader's, with their position.
+tide_link::ReadResult<Envelope> parse_envelope(std::string_view text);
+
+}  // namespace kestrune_client_core

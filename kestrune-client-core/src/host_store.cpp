@@ -1,0 +1,124 @@
+#include "kestrune_client_core/host_store.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "kestrune_client_core/durable_write.h"
+#include "kestrune_client_core/journal_file.h"
+#include "tide_link/env/file_io.h"
+#include "tide_link/env/file_lock.h"
+
+namespace kestrune_client_core {
+
+namespace fs = std::filesystem;
+using tide_link::Err;
+using tide_link::Result;
+using tide_link::Status;
+
+HostStore::HostStore(fs::path journal_path, tide_link::Env& env)
+    : env_(env), path_(std::move(journal_path)) {}
+
+std::optional<fs::path> HostStore::journal_path() const {
+  if (!bound_) return std::nullopt;
+  return bound_->journal_path;
+}
+
+Result<HostSnapshot> HostStore::bind(const SessionIdentity& identity) {
+  if (!bound_) {
+    auto first = bind_first(identity);
+    if (!first) return first;
+  }
+  if (bound_->snapshot.identity != identity) return Err("journal session identity mismatch");
+  return bound_->snapshot;
+}
+
+Result<HostSnapshot> HostStore::bind_first(const SessionIdentity& identity) {
+  // The name is checked before any directory is made, so a refused path leaves nothing behind.
+  const std::optional<fs::path> name = file_name_of(path_);
+  if (!name) return Err("journal needs a file name");
+  const fs::path directory = parent_or_current_dir(path_);
+  if (auto made = env_.create_directories(directory); !made) {
+    return Err(io_error_text(made.error()));
+  }
+  auto canonical_dir = env_.canonical(directory);
+  if (!canonical_dir) return Err(io_error_text(canonical_dir.error()));
+  const fs::path journal_path = *canonical_dir / *name;
+  fs::path lock_path = journal_path;
+  lock_path += ".lock";
+
+  // Held from here on; closed again by every failure below.
+  auto lock = tide_link::open_locked_file(env_, lock_path);
+  if (!lock) {
+    const tide_link::LockFileError& failure = lock.error();
+    if (failure.step == tide_link::LockFileError::Step::kOpen) {
+      return Err(io_error_text(failure.error));
+    }
+    return Err("cannot exclusively lock " + lock_path.string() + ": " +
+               tide_link::lock_refusal_reason(failure.error));
+  }
+
+  auto text = tide_link::read_file(env_, journal_path);
+  HostSnapshot snapshot;
+  if (!text) {
+    if (text.error().code != ENOENT) return Err(io_error_text(text.error()));
+    auto written = write_snapshot(journal_path, identity, HostSnapshot{identity, {}});
+    if (!written) return Err(std::move(written).error());
+    snapshot = std::move(*written);
+  } else {
+    auto envelope = parse_envelope(*text);
+    if (!envelope) {
+      return Err("invalid journal " + journal_path.string() + ": " + envelope.error().to_string());
+    }
+    if (envelope->version != Envelope::kVersion) {
+      return Err("unsupported host journal version " + std::to_string(envelope->version));
+    }
+    auto journal = reconcile_snapshot(identity, envelope->snapshot);
+    if (!journal) return Err("invalid host journal: " + journal.error().text());
+    snapshot = journal_to_snapshot(*journal);
+  }
+  bound_.emplace(Bound{journal_path, std::move(*lock), std::move(snapshot)});
+  return bound_->snapshot;
+}
+
+Status<> HostStore::checkpoint(const SessionIdentity& identity, const DeliveryRecord& record) {
+  if (!bound_) return Err("journal has not been bound to a session");
+  if (bound_->snapshot.identity != identity) return Err("checkpoint session identity mismatch");
+
+  HostSnapshot next = bound_->snapshot;
+  auto same_id =
+      std::find_if(next.records.begin(), next.records.end(),
+                   [&](const DeliveryRecord& r) { return r.effect.id == record.effect.id; });
+  if (same_id == next.records.end()) {
+    next.records.push_back(record);
+  } else if (same_id->effect.kind == record.effect.kind &&
+             same_id->effect.payload == record.effect.payload) {
+    *same_id = record;
+  } else {
+    return Err("conflicting checkpoint effect " + record.effect.id);
+  }
+  return persist(next);
+}
+
+Status<> HostStore::persist(const HostSnapshot& snapshot) {
+  if (!bound_) return Err("journal has not been bound to a session");
+  auto written = write_snapshot(bound_->journal_path, bound_->snapshot.identity, snapshot);
+  if (!written) return Err(std::move(written).error());
+  bound_->snapshot = std::move(*written);
+  return tide_link::ok_status();
+}
+
+Result<HostSnapshot> HostStore::write_snapshot(const fs::path& journal_path,
+                                               const SessionIdentity& identity,
+                                               const HostSnapshot& snapshot) {
+  auto journal = reconcile_snapshot(identity, snapshot);
+  if (!journal) return Err("invalid host snapshot: " + journal.error().text());
+  HostSnapshot normalised = journal_to_snapshot(*journal);
+  // The compact writer builds the text in memory and cannot fail.
+  const std::string bytes = serialize_envelope(Envelope{Envelope::kVersion, normalised});
+  if (auto written = durable_write(env_, journal_path, bytes); !written) {
+    return Err(std::move(written).error());
+  }
+  return normalised;
+}
+
+}  // namespace kestrune_client_core
