@@ -1,0 +1,23 @@
+#pragma once
+// A patch that passes every patch rule, built from the pinned catalog, for tests to mutate one
+// rule at a time; and the archive bytes around it.
+
+#include <string>
+
+#include "tide_link/json/json_value.h"
+
+namespace game_adapter_test {
+
+// Every key of the catalog's `patch_fields`; the vanilla caves, onions and sublevels; every
+// physical location holding a supported reward (each once, the five weapons at their fixed
+// places); no starter items; a classification for every placement. Seed "ZV2-7741-HOLLOW",
+// slot 3, slot name "Brindle".
+tide_link::JsonValue valid_patch();
+
+// The patch written as compact JSON.
+std::string patch_text(const tide_link::JsonValue& patch);
+
+// An archive whose deflated member "patch.apzol2" holds `member_content`.
+std::string patch_archive_bytes(const std::string& member_content);
+
+}  // namespace game_adapter_test
