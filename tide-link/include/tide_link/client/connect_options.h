@@ -1,0 +1,29 @@
+#pragma once
+// What the owner chooses for one connection to an Archipelago server.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "tide_link/client/items_handling.h"
+#include "tide_link/connection/tls_client_config.h"
+#include "tide_link/interned_string.h"
+
+namespace tide_link {
+
+struct ConnectOptions {
+  // Sent as Connect's `password`; absent is sent as null.
+  std::optional<std::string> password;
+  // Root of the data-package cache; absent means the per-user default.
+  std::optional<std::filesystem::path> cache_dir;
+  // Sent as Connect's `tags`; also decides whether a connection without a game is allowed.
+  std::set<InternedString> tags;
+  // Trust for wss:// in place of the built-in root certificates.
+  std::shared_ptr<const TlsClientConfig> tls;
+  // Turned into Connect's `items_handling` (items_handling_flags).
+  std::optional<ItemsHandling> items_handling;
+};
+
+}  // namespace tide_link

@@ -1,0 +1,159 @@
+#include "tide_link/connection/websocket_link.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "error_mapping.h"
+#include "socket_log.h"
+#include "websocket_link_core.h"
+
+namespace tide_link {
+namespace {
+
+namespace asio = boost::asio;
+
+ClientError websocket_client_error(WebSocketError error) {
+  return ClientError{ClientError::WebSocket{std::move(error)}};
+}
+
+}  // namespace
+
+WebSocketLink::Core::Core(asio::any_io_executor executor, StreamKind kind,
+                          std::shared_ptr<const TlsClientConfig> tls)
+    : io_context_(nullptr), kind_(kind), tls_(std::move(tls)), frame_signal_(executor) {
+  if (auto* io_executor = executor.target<asio::io_context::executor_type>()) {
+    io_context_ = &io_executor->context();
+  }
+}
+
+bool WebSocketLink::Core::budget_left() const {
+  return frames_this_poll_ < kMaxFramesPerPoll && bytes_this_poll_ < kMaxBytesPerPoll;
+}
+
+void WebSocketLink::Core::arm_read() {
+  if (reading_ || ended_ || detached_ || !budget_left()) return;
+  reading_ = true;
+  start_read();
+}
+
+void WebSocketLink::Core::pump() {
+  frames_this_poll_ = 0;
+  bytes_this_poll_ = 0;
+  arm_read();
+  if (io_context_ == nullptr || io_context_->get_executor().running_in_this_thread()) return;
+  if (io_context_->stopped()) io_context_->restart();
+  io_context_->poll();
+}
+
+void WebSocketLink::Core::end_with(ClientError error) {
+  ended_ = true;
+  frames_.push_back(std::move(error));
+  outgoing_.clear();
+  frame_signal_.cancel();
+}
+
+void WebSocketLink::Core::on_read(const boost::system::error_code& ec, bool text,
+                                  std::string payload) {
+  reading_ = false;
+  if (ended_) return;
+  if (ec) {
+    WebSocketError error = websocket_error_from(ec);
+    if (error.kind == WebSocketError::Kind::ConnectionClosed) {
+      log(LogLevel::Debug, kSocketLogTarget, "--> [closed]");
+    } else {
+      log(LogLevel::Debug, kSocketLogTarget, "--> [error] {}", to_string(error));
+    }
+    end_with(websocket_client_error(std::move(error)));
+    return;
+  }
+  ++frames_this_poll_;
+  bytes_this_poll_ += payload.size();
+  if (text) {
+    log(LogLevel::Debug, kSocketLogTarget, "--> {}", payload);
+    frames_.push_back(std::move(payload));
+  } else {
+    frames_.push_back(ClientError{ClientError::Protocol{ProtocolError{
+        ProtocolError::BinaryMessage{std::vector<std::uint8_t>(payload.begin(), payload.end())}}}});
+  }
+  frame_signal_.cancel();
+  arm_read();
+}
+
+Status<ClientError> WebSocketLink::Core::send_text(std::string text) {
+  if (ended_ || detached_) {
+    return Err(websocket_client_error({WebSocketError::Kind::AlreadyClosed, {}}));
+  }
+  outgoing_.push_back(std::move(text));
+  if (!writing_) {
+    writing_ = true;
+    start_write(outgoing_.front());
+  }
+  return ok_status();
+}
+
+void WebSocketLink::Core::on_write(const boost::system::error_code& ec) {
+  writing_ = false;
+  if (ended_) return;
+  if (ec) {
+    end_with(websocket_client_error(websocket_error_from(ec)));
+    return;
+  }
+  outgoing_.pop_front();
+  if (!outgoing_.empty()) {
+    writing_ = true;
+    start_write(outgoing_.front());
+  }
+}
+
+void WebSocketLink::Core::detach() {
+  if (detached_) return;
+  detached_ = true;
+  frame_signal_.cancel();
+  close_tcp();
+}
+
+asio::awaitable<void> WebSocketLink::Core::wait_for_frame(std::shared_ptr<Core> core) {
+  while (core->frames_.empty() && !core->detached_) {
+    // Waiting with nothing queued: a spent budget must not stall the wait.
+    if (!core->reading_ && !core->budget_left()) {
+      core->frames_this_poll_ = 0;
+      core->bytes_this_poll_ = 0;
+    }
+    core->arm_read();
+    if (core->ended_) co_return;  // cannot happen with an empty queue; guards the loop
+    core->frame_signal_.expires_at(asio::steady_timer::time_point::max());
+    co_await core->frame_signal_.async_wait(asio::as_tuple(asio::use_awaitable));
+  }
+}
+
+WebSocketLink::WebSocketLink(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+
+WebSocketLink::~WebSocketLink() {
+  if (core_) core_->detach();
+}
+
+WebSocketLink::WebSocketLink(WebSocketLink&&) noexcept = default;
+
+WebSocketLink& WebSocketLink::operator=(WebSocketLink&& other) noexcept {
+  if (this != &other) {
+    if (core_) core_->detach();
+    core_ = std::move(other.core_);
+  }
+  return *this;
+}
+
+void WebSocketLink::pump() { core_->pump(); }
+
+std::deque<IncomingFrame>& WebSocketLink::frames() { return core_->frames(); }
+
+asio::awaitable<void> WebSocketLink::wait_for_frame() { return Core::wait_for_frame(core_); }
+
+Status<ClientError> WebSocketLink::send_text(std::string text) {
+  return core_->send_text(std::move(text));
+}
+
+StreamKind WebSocketLink::stream_kind() const { return core_->stream_kind(); }
+
+bool WebSocketLink::is_open() const { return core_->is_open(); }
+
+}  // namespace tide_link

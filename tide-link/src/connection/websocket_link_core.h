@@ -1,0 +1,111 @@
+#pragma once
+// The inside of a WebSocketLink: the read loop with its per-poll budget, the queue of frames to
+// send, and the Beast stream for each stream kind. Handlers hold the core alive; once the link
+// is dropped the core is detached and its late handlers do nothing.
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <boost/beast/websocket/stream.hpp>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "tide_link/connection/websocket_link.h"
+
+namespace tide_link {
+
+class WebSocketLink::Core : public std::enable_shared_from_this<WebSocketLink::Core> {
+ public:
+  Core(boost::asio::any_io_executor executor, StreamKind kind,
+       std::shared_ptr<const TlsClientConfig> tls);
+  virtual ~Core() = default;
+
+  void pump();
+  std::deque<IncomingFrame>& frames() { return frames_; }
+  Status<ClientError> send_text(std::string text);
+  StreamKind stream_kind() const { return kind_; }
+  bool is_open() const { return !ended_; }
+  // Stops every handler from touching the link and closes the TCP connection.
+  void detach();
+
+  // Waits until frames() is not empty.
+  static boost::asio::awaitable<void> wait_for_frame(std::shared_ptr<Core> core);
+
+ protected:
+  virtual void start_read() = 0;
+  virtual void start_write(const std::string& text) = 0;
+  virtual void close_tcp() = 0;
+
+  // Completion of start_read: a message of `bytes` bytes, text or binary, or a failure.
+  void on_read(const boost::system::error_code& ec, bool text, std::string payload);
+  void on_write(const boost::system::error_code& ec);
+
+  bool detached_ = false;
+
+ private:
+  void arm_read();
+  void end_with(ClientError error);
+  bool budget_left() const;
+
+  boost::asio::io_context* io_context_;  // null when the executor is not an io_context's
+  StreamKind kind_;
+  std::shared_ptr<const TlsClientConfig> tls_;  // the TLS stream's context lives here
+  boost::asio::steady_timer frame_signal_;
+  std::deque<IncomingFrame> frames_;
+  std::deque<std::string> outgoing_;
+  bool reading_ = false;
+  bool writing_ = false;
+  bool ended_ = false;
+  std::size_t frames_this_poll_ = 0;
+  std::size_t bytes_this_poll_ = 0;
+};
+
+// The core over one Beast stream type: tcp::socket or ssl::stream<tcp::socket>.
+template <class NextLayer>
+class WebSocketLinkCore final : public WebSocketLink::Core {
+ public:
+  template <class Stream>
+  WebSocketLinkCore(Stream&& next_layer, StreamKind kind,
+                    std::shared_ptr<const TlsClientConfig> tls)
+      : Core(next_layer.get_executor(), kind, std::move(tls)),
+        websocket_(std::forward<Stream>(next_layer)) {}
+
+  boost::beast::websocket::stream<NextLayer>& websocket() { return websocket_; }
+
+ private:
+  void start_read() override {
+    websocket_.async_read(buffer_, [self = shared_from_this(), this](
+                                       const boost::system::error_code& ec, std::size_t) {
+      if (detached_) return;
+      std::string payload = boost::beast::buffers_to_string(buffer_.data());
+      buffer_.consume(buffer_.size());
+      on_read(ec, websocket_.got_text(), std::move(payload));
+    });
+  }
+
+  void start_write(const std::string& text) override {
+    websocket_.async_write(
+        boost::asio::buffer(text),
+        [self = shared_from_this(), this](const boost::system::error_code& ec, std::size_t) {
+          if (detached_) return;
+          on_write(ec);
+        });
+  }
+
+  void close_tcp() override {
+    boost::system::error_code ignored;
+    boost::beast::get_lowest_layer(websocket_).close(ignored);
+  }
+
+  boost::beast::websocket::stream<NextLayer> websocket_;
+  boost::beast::flat_buffer buffer_;
+};
+
+using PlainLinkCore = WebSocketLinkCore<boost::asio::ip::tcp::socket>;
+using TlsLinkCore = WebSocketLinkCore<boost::asio::ssl::stream<boost::asio::ip::tcp::socket>>;
+
+}  // namespace tide_link

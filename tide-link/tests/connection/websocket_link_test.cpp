@@ -1,0 +1,303 @@
+#include "tide_link/connection/websocket_link.h"
+
+#include <gtest/gtest.h>
+
+#include "../log_capture.h"
+#include "archipelago_test_server/test_server.h"
+#include "link_driver.h"
+
+namespace tide_link {
+namespace {
+
+using archipelago_test_server::ReceivedFrame;
+using archipelago_test_server::TestServer;
+using archipelago_test_server::TestServerOptions;
+using testing::FixedResolver;
+using testing::LinkDriver;
+using testing::LogCapture;
+using testing::loopback;
+
+TestServerOptions with_deflate(bool deflate = true) {
+  TestServerOptions options;
+  options.deflate = deflate;
+  return options;
+}
+
+std::string text_of(const IncomingFrame& frame) {
+  if (const auto* text = std::get_if<std::string>(&frame)) return "text: " + *text;
+  return "error: " + to_string(std::get<ClientError>(frame));
+}
+
+class WebSocketLinkTest : public ::testing::Test {
+ protected:
+  // Opens a link to `server`; fails the test when it does not open.
+  WebSocketLink open(TestServer& server) {
+    auto result = driver.open(server.url("ws"));
+    if (!result) ADD_FAILURE() << "open did not finish";
+    if (result && !*result) ADD_FAILURE() << to_string(result->error());
+    if (!result || !*result) std::abort();
+    return std::move(**result);
+  }
+
+  // Pumps until `link` holds at least `count` entries.
+  void pump_for(WebSocketLink& link, std::size_t count) {
+    ASSERT_TRUE(driver.pump_until(link, [&] { return link.frames().size() >= count; }))
+        << "have " << link.frames().size() << " of " << count;
+  }
+
+  LinkDriver driver;
+};
+
+TEST_F(WebSocketLinkTest, OffersPermessageDeflateWithWindowBits11) {
+  TestServer server(with_deflate());
+  WebSocketLink link = open(server);
+  const auto requests = server.upgrade_requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target, "/");
+  EXPECT_EQ(requests[0].header("Host"), "127.0.0.1:" + std::to_string(server.port()));
+  EXPECT_EQ(requests[0].header("Sec-WebSocket-Extensions"),
+            "permessage-deflate; server_max_window_bits=11; client_max_window_bits=11");
+}
+
+TEST_F(WebSocketLinkTest, LogsConnectionProgressAndTheServersAnswer) {
+  TestServer server(with_deflate());
+  LogCapture capture;
+  WebSocketLink link = open(server);
+  EXPECT_EQ(capture.count("Establishing TCP connection to 127.0.0.1:" +
+                          std::to_string(server.port()) + "..."),
+            1u);
+  EXPECT_EQ(capture.count("Upgrading to WebSocket..."), 1u);
+  const auto* response = capture.find_containing("WebSocket response: 101 Switching Protocols\n");
+  ASSERT_NE(response, nullptr);
+  EXPECT_EQ(response->level, LogLevel::Info);
+  EXPECT_EQ(response->target, "tide_link::connection::socket");
+  EXPECT_NE(response->message.find(
+                "\"sec-websocket-extensions\": \"permessage-deflate; server_max_window_bits=11"),
+            std::string::npos)
+      << response->message;
+}
+
+TEST_F(WebSocketLinkTest, RoundTripsMultiMegabyteMessagesWithAndWithoutDeflate) {
+  for (bool deflate : {true, false}) {
+    SCOPED_TRACE(deflate ? "deflate" : "no deflate");
+    TestServerOptions options = with_deflate(deflate);
+    options.max_client_message_bytes = 8 * 1024 * 1024;
+    TestServer server(options);
+    server.set_handlers(
+        nullptr, [](auto& connection, const std::string& text) { connection.send_text(text); });
+    WebSocketLink link = open(server);
+    std::string message = "[";
+    for (int i = 0; message.size() < 3 * 1024 * 1024; ++i) {
+      message += "{\"cmd\":\"Print\",\"text\":\"item " + std::to_string(i) + "\"},";
+    }
+    message.back() = ']';
+    ASSERT_TRUE(link.send_text(message));
+    pump_for(link, 1);
+    ASSERT_EQ(link.frames().size(), 1u);
+    EXPECT_TRUE(std::get<std::string>(link.frames().front()) == message)
+        << text_of(link.frames().front()).substr(0, 200);
+    EXPECT_EQ(server.received_texts().size(), 1u);
+  }
+}
+
+TEST_F(WebSocketLinkTest, KeepsTextAndBinaryFramesInOrderAndGoesOn) {
+  TestServer server;
+  WebSocketLink link = open(server);
+  server.send_text("[1]");
+  server.send_binary(std::string("\x01\x02", 2));
+  server.send_text("[2]");
+  pump_for(link, 3);
+  ASSERT_EQ(link.frames().size(), 3u);
+  EXPECT_EQ(text_of(link.frames()[0]), "text: [1]");
+  EXPECT_EQ(
+      std::get<ClientError>(link.frames()[1]),
+      (ClientError{ClientError::Protocol{ProtocolError{ProtocolError::BinaryMessage{{1, 2}}}}}));
+  EXPECT_EQ(text_of(link.frames()[2]), "text: [2]");
+  EXPECT_TRUE(link.is_open());
+}
+
+TEST_F(WebSocketLinkTest, AnswersPingsWhileNothingIsQueued) {
+  TestServer server;
+  WebSocketLink link = open(server);
+  server.send_ping("keep-alive");
+  const auto ponged = [&] {
+    for (const ReceivedFrame& frame : server.received_frames()) {
+      if (frame.kind == ReceivedFrame::Kind::Pong && frame.payload == "keep-alive") return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(driver.pump_until(link, ponged));
+  EXPECT_TRUE(link.frames().empty());
+  EXPECT_TRUE(link.is_open());
+}
+
+TEST_F(WebSocketLinkTest, CloseFrameEndsReadingEvenWhenDataFollows) {
+  TestServer server;
+  LogCapture capture;
+  WebSocketLink link = open(server);
+  server.send_raw(TestServer::encode_frame(0x8, std::string("\x03\xe8", 2)) +
+                  TestServer::encode_frame(0x1, "[\"after close\"]"));
+  ASSERT_TRUE(driver.pump_until(link, [&] { return !link.is_open(); }));
+  // Whatever else arrives is never read.
+  link.pump();
+  ASSERT_EQ(link.frames().size(), 1u);
+  EXPECT_EQ(text_of(link.frames().front()), "error: Connection closed normally");
+  EXPECT_EQ(capture.count("--> [closed]"), 1u);
+  EXPECT_EQ(capture.find_containing("after close"), nullptr);
+  EXPECT_EQ(to_string(link.send_text("[]").error()), "Trying to work with closed connection");
+}
+
+TEST_F(WebSocketLinkTest, ADroppedConnectionIsTheLastEntry) {
+  TestServer server;
+  LogCapture capture;
+  WebSocketLink link = open(server);
+  server.send_text("[\"before\"]");
+  server.drop_connection();
+  pump_for(link, 2);
+  ASSERT_EQ(link.frames().size(), 2u);
+  EXPECT_EQ(text_of(link.frames()[0]), "text: [\"before\"]");
+  const auto& error = std::get<ClientError>(link.frames()[1]);
+  EXPECT_TRUE(std::holds_alternative<ClientError::WebSocket>(error.value)) << error;
+  EXPECT_TRUE(ends_connection(error));
+  EXPECT_FALSE(link.is_open());
+  EXPECT_EQ(capture.count("--> [error] " + to_string(error)), 1u);
+}
+
+TEST_F(WebSocketLinkTest, AnIdlePumpReturnsWithNothing) {
+  TestServer server;
+  WebSocketLink link = open(server);
+  link.pump();
+  link.pump();
+  EXPECT_TRUE(link.frames().empty());
+  EXPECT_TRUE(link.is_open());
+}
+
+TEST_F(WebSocketLinkTest, APollReadsAtMost256FramesAndTheRestNextTime) {
+  TestServer server;
+  WebSocketLink link = open(server);
+  for (int i = 0; i < 300; ++i) server.send_text("[" + std::to_string(i) + "]");
+  ASSERT_TRUE(server.wait_until_sent());
+  link.pump();
+  EXPECT_EQ(link.frames().size(), kMaxFramesPerPoll);
+  pump_for(link, 300);
+  ASSERT_EQ(link.frames().size(), 300u);
+  EXPECT_EQ(text_of(link.frames()[299]), "text: [299]");
+}
+
+TEST_F(WebSocketLinkTest, AMessageOverTheLimitEndsTheConnection) {
+  struct Case {
+    const char* name;
+    bool deflate;
+    std::function<void(TestServer&)> send;
+  };
+  const Case cases[] = {
+      // A frame header announcing more than the limit: refused before any payload.
+      {"announced", false,
+       [](TestServer& server) {
+         std::string header("\x81\x7f", 2);
+         const std::uint64_t size = kMaxMessageBytes + 1;
+         for (int shift = 56; shift >= 0; shift -= 8) {
+           header.push_back(static_cast<char>((size >> shift) & 0xff));
+         }
+         server.send_raw(header);
+       }},
+      // A small compressed frame that inflates beyond the limit.
+      {"inflated", true,
+       [](TestServer& server) { server.send_text(std::string(kMaxMessageBytes + 1, 'a')); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestServer server(with_deflate(c.deflate));
+    WebSocketLink link = open(server);
+    c.send(server);
+    pump_for(link, 1);
+    ASSERT_EQ(link.frames().size(), 1u);
+    EXPECT_EQ(text_of(link.frames().front()), "error: Space limit exceeded: message too long");
+    EXPECT_FALSE(link.is_open());
+  }
+}
+
+TEST_F(WebSocketLinkTest, UpgradeRefusedWithHttp404) {
+  TestServerOptions options;
+  options.refuse_upgrade_with_404 = true;
+  TestServer server(options);
+  auto result = driver.open(server.url("ws"));
+  ASSERT_TRUE(result);
+  ASSERT_FALSE(*result);
+  EXPECT_EQ(to_string(result->error()), "HTTP error: 404 Not Found");
+}
+
+TEST_F(WebSocketLinkTest, UnsupportedSchemeFailsAfterTheTcpConnection) {
+  TestServer server;
+  auto result = driver.open(server.url("http"));
+  ASSERT_TRUE(result);
+  ASSERT_FALSE(*result);
+  EXPECT_EQ(to_string(result->error()), "URL error: unsupported URL scheme http");
+  EXPECT_TRUE(server.wait_until([&] { return server.accept_count() == 1; }));
+  EXPECT_TRUE(server.upgrade_requests().empty());
+}
+
+TEST_F(WebSocketLinkTest, PortIsTheUrlsOrTheDefault) {
+  TestServer server;
+  struct Case {
+    std::string url;
+    std::uint16_t port;
+  };
+  const Case cases[] = {{"ws://archipelago.test", 38281},
+                        {"ws://archipelago.test:1234", 1234},
+                        {"ws://archipelago.test:", 38281}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    // The resolver sends every name to the local server, whatever port it was asked for.
+    auto resolver = std::make_shared<FixedResolver>(
+        std::vector<boost::asio::ip::tcp::endpoint>{loopback(server.port())});
+    auto result = driver.open(c.url, nullptr, resolver);
+    ASSERT_TRUE(result && *result);
+    EXPECT_EQ(resolver->asked_host, "archipelago.test");
+    EXPECT_EQ(resolver->asked_port, c.port);
+  }
+  const auto requests = server.upgrade_requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].header("Host"), "archipelago.test");
+  EXPECT_EQ(requests[1].header("Host"), "archipelago.test:1234");
+}
+
+TEST_F(WebSocketLinkTest, UnparsableUrlFailsBeforeAnyConnection) {
+  auto resolver = std::make_shared<FixedResolver>(std::vector<boost::asio::ip::tcp::endpoint>{});
+  auto result = driver.open("ws:///room", nullptr, resolver);
+  ASSERT_TRUE(result);
+  ASSERT_FALSE(*result);
+  EXPECT_EQ(to_string(result->error()), "URL error: no host name in the URL");
+  EXPECT_TRUE(resolver->asked_host.empty());
+}
+
+TEST_F(WebSocketLinkTest, RefusedTcpConnectionIsAnIoError) {
+  auto result = driver.open("ws://127.0.0.1:" + std::to_string(testing::unused_port()));
+  ASSERT_TRUE(result);
+  ASSERT_FALSE(*result);
+  EXPECT_EQ(
+      result->error(),
+      (ClientError{ClientError::Io{{IoError::Kind::Os, "Connection refused (os error 111)"}}}));
+}
+
+TEST_F(WebSocketLinkTest, DroppingTheLinkClosesTheConnection) {
+  TestServer server;
+  {
+    WebSocketLink link = open(server);
+    ASSERT_TRUE(link.send_text("[\"bye\"]"));
+    driver.pump_until(link, [&] { return server.received_texts().size() == 1; });
+  }
+  driver.io.poll();
+  // The server sees the TCP connection end without a closing handshake.
+  ASSERT_TRUE(server.wait_until([&] {
+    const auto frames = server.received_frames();
+    return !frames.empty() && frames.back().kind == ReceivedFrame::Kind::Disconnected;
+  }));
+  for (const ReceivedFrame& frame : server.received_frames()) {
+    EXPECT_NE(frame.kind, ReceivedFrame::Kind::Close);
+  }
+}
+
+}  // namespace
+}  // namespace tide_link
