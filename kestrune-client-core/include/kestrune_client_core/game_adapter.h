@@ -11,13 +11,11 @@
 #include <string>
 #include <utility>
 
-#include "kestrune_client_core/delivery_types.h"
+#include "kestrune_client_core/effect.h"
+#include "kestrune_client_core/effect_outcome.h"
+#include "kestrune_client_core/session_identity.h"
 #include "tide_link/json/json_value.h"
 #include "tide_link/result.h"
-
-namespace tide_link {
-struct ReceivedItem;  // one entry of the session's received-item history
-}
 
 namespace kestrune_client_core {
 
@@ -65,6 +63,15 @@ struct GameObservation {
   tide_link::Result<bool> goal;                      // whether the game reports its goal reached
 };
 
+// One entry of the session's received-item history, as the runner hands it to the game: its
+// position in the server's full list and its Archipelago item id, which is all a mapping needs.
+struct HistoryItem {
+  std::uint64_t index = 0;
+  std::int64_t item_id = 0;
+
+  friend bool operator==(const HistoryItem&, const HistoryItem&) = default;
+};
+
 // What one received item becomes in the game: an effect of this kind with this payload.
 struct ItemMapping {
   EffectKind kind = EffectKind::Permanent;
@@ -91,7 +98,7 @@ class GameAdapter {
   // The effect of one item of the history; nullopt when the item has no effect. The same item
   // gives the same answer from step to step while the run's mapping is unchanged.
   virtual tide_link::Result<std::optional<ItemMapping>> lookup_item_mapping(
-      const tide_link::ReceivedItem& item) = 0;
+      const HistoryItem& item) = 0;
 
   // Whether the game holds `effect` now; a failure text when the game cannot tell.
   virtual tide_link::Result<bool> is_effect_applied(const Effect& effect) = 0;
