@@ -157,13 +157,14 @@ Status<> check_starter_items(const JsonValue& patch, const std::set<std::string>
 Status<> check_classifications(const JsonValue& patch, const JsonObject& items) {
   const JsonObject* classes = member_or_null(patch, "item_classifications").if_object();
   if (classes == nullptr) return Err(std::string("item_classifications must be an object"));
-  bool valid = classes->size() == kPhysicalLocationCount;
+  const std::string invalid = "invalid original item classification mapping";
+  if (classes->size() != kPhysicalLocationCount) return Err(invalid);
   for (const auto& member : items) {
     const JsonValue* classification = classes->find(member.first);
-    auto value = classification != nullptr ? json_integer(*classification) : std::nullopt;
-    valid = valid && value && *value >= 0 && *value <= 3;
+    if (classification == nullptr) return Err(invalid);
+    const std::int64_t value = json_integer(*classification).value_or(-1);
+    if (value < 0 || value > 3) return Err(invalid);
   }
-  if (!valid) return Err(std::string("invalid original item classification mapping"));
   return ok_status();
 }
 
