@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <type_traits>
+#include <vector>
 
 namespace tide_link {
 namespace {
@@ -42,10 +44,12 @@ void append_quoted(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string quoted_name_set(const std::set<InternedString>& names) {
+std::string quoted_name_set(const InternedSet& names) {
+  std::vector<InternedString> sorted(names.begin(), names.end());
+  std::sort(sorted.begin(), sorted.end());
   std::string out = "{";
   bool first = true;
-  for (const InternedString& name : names) {
+  for (const InternedString& name : sorted) {
     if (!first) out += ", ";
     first = false;
     append_quoted(out, name.view());

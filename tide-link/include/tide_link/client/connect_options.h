@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "tide_link/client/items_handling.h"
 #include "tide_link/connection/tls_client_config.h"
 #include "tide_link/interned_string.h"
+#include "tide_link/protocol/room_info.h"
 
 namespace tide_link {
 
@@ -19,7 +19,7 @@ struct ConnectOptions {
   // Root of the data-package cache; absent means the per-user default.
   std::optional<std::filesystem::path> cache_dir;
   // Sent as Connect's `tags`; also decides whether a connection without a game is allowed.
-  std::set<InternedString> tags;
+  InternedSet tags;
   // Trust for wss:// in place of the built-in root certificates.
   std::shared_ptr<const TlsClientConfig> tls;
   // Turned into Connect's `items_handling` (items_handling_flags).
