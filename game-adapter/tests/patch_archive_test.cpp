@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "fault_env/fault_env.h"
 #include "fault_env/temp_dir.h"
 #include "support/valid_patch.h"
 #include "support/zip_builder.h"
@@ -108,6 +110,30 @@ TEST_F(PatchArchiveTest, FileErrorsAreTheOperatingSystemsTexts) {
   auto directory = read_patch_archive(dir_.path());
   ASSERT_FALSE(directory);
   EXPECT_EQ(directory.error(), "Is a directory (os error 21)");
+}
+
+TEST_F(PatchArchiveTest, FailuresOfTheFileSystemArriveAsTheirOsErrors) {
+  const auto path = write_archive(patch_archive_bytes(patch_text(valid_patch())));
+  struct Case {
+    test_support::EnvCall call;
+    int code;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {test_support::EnvCall::kOpen, EACCES, "Permission denied (os error 13)"},
+      {test_support::EnvCall::kRead, EIO, "Input/output error (os error 5)"},
+  };
+  for (const Case& c : cases) {
+    test_support::FaultEnv env;
+    env.inject({.call = c.call, .code = c.code});
+    auto patch = read_patch_archive(path, env);
+    ASSERT_FALSE(patch) << c.expected;
+    EXPECT_EQ(patch.error(), c.expected);
+    // The archive is only read: nothing is written, renamed or created.
+    EXPECT_EQ(env.calls(test_support::EnvCall::kWrite), 0u);
+    EXPECT_EQ(env.calls(test_support::EnvCall::kRename), 0u);
+    EXPECT_EQ(env.calls(test_support::EnvCall::kCreateDirectories), 0u);
+  }
 }
 
 TEST_F(PatchArchiveTest, MemberOfExactlyOneMebibyteIsReadAndOneByteMoreIsNot) {
