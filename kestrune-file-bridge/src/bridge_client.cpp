@@ -1,0 +1,241 @@
+#include "kestrune_file_bridge/bridge_client.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "kestrune_file_bridge/ack.h"
+#include "kestrune_file_bridge/command_record.h"
+#include "kestrune_file_bridge/document_io.h"
+#include "kestrune_file_bridge/role_lock.h"
+#include "kestrune_file_bridge/unique_id.h"
+
+namespace kestrune_file_bridge {
+
+using kestrune_client_core::Effect;
+using kestrune_client_core::EffectOutcome;
+using kestrune_client_core::GameObservation;
+using kestrune_client_core::GameReadiness;
+using kestrune_client_core::SessionIdentity;
+using tide_link::Err;
+
+namespace {
+
+constexpr std::chrono::milliseconds kAckPollInterval{10};
+
+}  // namespace
+
+struct BridgeClient::SnapshotCache {
+  std::string read_buffer;  // the bytes of the current read, capacity kept
+  bool filled = false;
+  std::string bytes;  // the bytes `parsed` came from
+  tide_link::ReadResult<Snapshot> parsed = tide_link::Err(tide_link::ReadError{});
+  // The verdict of check_snapshot on `parsed`, for `checks_generation`.
+  std::optional<std::uint64_t> checks_generation;
+  tide_link::Status<std::string> checks = tide_link::ok_status();
+};
+
+tide_link::Status<std::string> default_slot_data_check(const Profile& profile,
+                                                       const tide_link::JsonValue& slot_data) {
+  const auto* version = slot_data.find("bridge_version");
+  const auto* contract = slot_data.find("bridge_contract");
+  const bool matches = version != nullptr && version->if_unsigned() != nullptr &&
+                       *version->if_unsigned() == 1 && contract != nullptr &&
+                       contract->if_string() != nullptr &&
+                       *contract->if_string() == profile.contract;
+  if (!matches) {
+    return Err(std::string("APWorld slot_data must match bridge_version and bridge_contract"));
+  }
+  return tide_link::ok_status();
+}
+
+BridgeClient::BridgeClient(tide_link::Env& env, Profile profile,
+                           std::unique_ptr<tide_link::OpenFile> lock)
+    : env_(&env),
+      profile_(std::move(profile)),
+      lock_(std::move(lock)),
+      snapshot_cache_(std::make_unique<SnapshotCache>()) {}
+
+BridgeClient::BridgeClient(BridgeClient&&) noexcept = default;
+BridgeClient& BridgeClient::operator=(BridgeClient&&) noexcept = default;
+BridgeClient::~BridgeClient() = default;
+
+tide_link::Result<BridgeClient> BridgeClient::open(tide_link::Env& env, Profile profile) {
+  if (auto valid = validate_profile(profile); !valid) return Err(std::move(valid).error());
+  auto lock = acquire_role_lock(env, profile.bridge_dir, "client");
+  if (!lock) return Err(std::move(lock).error());
+  return BridgeClient(env, std::move(profile), std::move(*lock));
+}
+
+tide_link::Result<BridgeClient> BridgeClient::set_capabilities(BridgeClient client,
+                                                               Capabilities capabilities) {
+  if (capabilities.death_link || !mappings_fit_capabilities(client.profile_.items, capabilities)) {
+    // `client` goes out of scope here, closing client.lock.
+    return Err(std::string("unsupported capability or profile effect mapping"));
+  }
+  client.capabilities_ = capabilities;
+  ++client.checks_generation_;
+  return client;
+}
+
+tide_link::Status<std::string> BridgeClient::run_slot_data_validator(
+    const tide_link::JsonValue& slot_data) const {
+  return slot_data_validator(profile_, slot_data);
+}
+
+tide_link::Result<SessionIdentity> BridgeClient::pair_session(
+    const kestrune_client_core::ServerSlotIdentity& server, const tide_link::JsonValue& slot_data) {
+  if (auto valid = run_slot_data_validator(slot_data); !valid) {
+    return Err(std::move(valid).error());
+  }
+  SessionIdentity identity{server.game, server.seed, server.team, server.slot, profile_.save};
+  std::optional<tide_link::JsonValue> sent_slot_data;
+  if (send_slot_data) sent_slot_data = slot_data;
+  if (auto begun = begin_session(identity, std::move(sent_slot_data)); !begun) {
+    return Err(std::move(begun).error());
+  }
+  return identity;
+}
+
+tide_link::Status<std::string> BridgeClient::begin_session(
+    SessionIdentity identity, std::optional<tide_link::JsonValue> slot_data) {
+  if (identity.game != profile_.game || identity.save != profile_.save || identity.seed.empty()) {
+    return Err(std::string("session does not match configured game/save"));
+  }
+  SessionRecord record{1, profile_.contract, new_unique_id(*env_), std::move(identity),
+                       std::move(slot_data)};
+  if (auto written = write_json_document(*env_, bridge_file(kSessionFileName), record); !written) {
+    return written;
+  }
+  session_ = std::move(record);
+  heartbeat_tracker_.clear();
+  ++checks_generation_;
+  return tide_link::ok_status();
+}
+
+tide_link::Result<ItemMapping> BridgeClient::lookup_item_mapping(std::int64_t item_id) const {
+  return kestrune_file_bridge::lookup_item_mapping(profile_.items, item_id);
+}
+
+tide_link::Status<std::string> BridgeClient::check_snapshot(const Snapshot& snapshot) const {
+  if (snapshot.version != 1) {
+    return Err("unsupported bridge version " + std::to_string(snapshot.version));
+  }
+  if (snapshot.contract != session_->contract || snapshot.challenge != session_->challenge ||
+      snapshot.identity != session_->identity) {
+    return Err(std::string("snapshot session/challenge/contract mismatch"));
+  }
+  if (snapshot.boot.empty() || snapshot.heartbeat == 0) {
+    return Err(std::string("missing boot/heartbeat"));
+  }
+  if (snapshot.capabilities != capabilities_ ||
+      (!capabilities_.locations && !snapshot.checked_locations.empty()) ||
+      (!capabilities_.goal && snapshot.goal)) {
+    return Err(std::string("unsupported capability set"));
+  }
+  const bool locations_known =
+      std::includes(profile_.locations.begin(), profile_.locations.end(),
+                    snapshot.checked_locations.begin(), snapshot.checked_locations.end());
+  if (!locations_known || snapshot.receipts.size() > kMaxReceipts) {
+    return Err(std::string("snapshot catalogue/receipt bounds invalid"));
+  }
+  return tide_link::ok_status();
+}
+
+tide_link::Result<const Snapshot*> BridgeClient::poll_snapshot() {
+  if (!session_) return Err(std::string("not paired"));
+  SnapshotCache& cache = *snapshot_cache_;
+  const auto path = bridge_file(kSnapshotFileName);
+  if (auto read = read_document_bytes_into(*env_, path, cache.read_buffer); !read) {
+    return Err(std::move(read).error());
+  }
+  // The bytes on disk decide every answer; only an identical read reuses the earlier parse.
+  if (!cache.filled || cache.read_buffer != cache.bytes) {
+    cache.parsed = parse_snapshot(cache.read_buffer);
+    std::swap(cache.bytes, cache.read_buffer);
+    cache.filled = true;
+    cache.checks_generation.reset();
+  }
+  if (!cache.parsed) return Err(path.string() + ": " + cache.parsed.error().to_string());
+  const Snapshot& snapshot = *cache.parsed;
+  if (cache.checks_generation != checks_generation_) {
+    cache.checks = check_snapshot(snapshot);
+    cache.checks_generation = checks_generation_;
+  }
+  if (!cache.checks) return Err(cache.checks.error());
+  const bool fresh =
+      observe_heartbeat(heartbeat_tracker_, snapshot.boot, snapshot.heartbeat,
+                        env_->monotonic_now(), std::chrono::milliseconds(profile_.stale_after_ms));
+  if (!fresh) return Err(std::string("waiting for fresh advancing game heartbeat"));
+  return &snapshot;
+}
+
+GameObservation BridgeClient::observe_game() {
+  auto polled = poll_snapshot();
+  if (!polled) {
+    const std::string& failure = polled.error();
+    return GameObservation{Err(failure), Err(failure), GameReadiness::not_ready(failure),
+                           Err(failure)};
+  }
+  const Snapshot& snapshot = **polled;
+  GameObservation observation{
+      Err(std::string("location reporting unsupported")), snapshot.identity,
+      snapshot.ready ? GameReadiness::ready() : GameReadiness::not_ready("game is not ready"),
+      Err(std::string("goal reporting unsupported"))};
+  if (capabilities_.locations) {
+    observation.checked_locations = kestrune_client_core::LocationSet(
+        snapshot.checked_locations.begin(), snapshot.checked_locations.end());
+  }
+  if (capabilities_.goal) observation.goal = snapshot.goal;
+  return observation;
+}
+
+tide_link::Result<bool> BridgeClient::is_effect_applied(const Effect& effect) {
+  auto polled = poll_snapshot();
+  if (!polled) return Err(std::move(polled).error());
+  const Snapshot& snapshot = **polled;
+  const auto receipt = snapshot.receipts.find(effect.id);
+  if (receipt == snapshot.receipts.end()) return false;
+  if (receipt->second != effect) return Err(std::string("receipt payload mismatch"));
+  const auto state = snapshot.permanent_states.find(effect.id);
+  if (state == snapshot.permanent_states.end()) {
+    return Err(std::string("no permanent-state observation"));
+  }
+  return state->second;
+}
+
+EffectOutcome BridgeClient::deliver_effect(const SessionIdentity& identity, const Effect& effect) {
+  auto polled = poll_snapshot();
+  if (!polled) return EffectOutcome::not_ready(std::move(polled).error());
+  const Snapshot& snapshot = **polled;
+  if (snapshot.identity != identity) return EffectOutcome::rejected("session mismatch");
+  if (!snapshot.ready) return EffectOutcome::not_ready("game is not ready; nothing queued");
+
+  const CommandRecord command{
+      1, snapshot.challenge, snapshot.boot, new_unique_id(*env_), identity, effect};
+  if (auto written = write_json_document(*env_, bridge_file(kCommandFileName), command); !written) {
+    return EffectOutcome::uncertain("command publication failed: " + written.error());
+  }
+  // The wait starts only now, so even the shortest timeout reads ack.json at least once.
+  const auto deadline = env_->monotonic_now() + std::chrono::milliseconds(profile_.ack_timeout_ms);
+  const auto ack_path = bridge_file(kAckFileName);
+  std::string bytes;
+  for (;;) {
+    if (env_->monotonic_now() >= deadline) {
+      return EffectOutcome::uncertain(
+          "command queued; durable acknowledgement timed out; explicit recovery required");
+    }
+    // A missing, unreadable, oversized or malformed file is simply no acknowledgement yet.
+    if (read_document_bytes_into(*env_, ack_path, bytes)) {
+      auto ack = parse_ack(bytes);
+      if (ack && ack->version == 1 && ack->challenge == command.challenge &&
+          ack->boot == command.boot && ack->attempt == command.attempt &&
+          ack->identity == command.identity && ack->effect == command.effect) {
+        return std::move(ack->outcome);
+      }
+    }
+    env_->sleep_for(kAckPollInterval);
+  }
+}
+
+}  // namespace kestrune_file_bridge
