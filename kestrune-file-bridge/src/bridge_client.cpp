@@ -26,7 +26,7 @@ constexpr std::chrono::milliseconds kAckPollInterval{10};
 }  // namespace
 
 struct BridgeClient::SnapshotCache {
-  std::string read_buffer;  // the bytes of the current read, capacity kept
+  std::string read_area;  // the current read lands here; see read_document_into
   bool filled = false;
   std::string bytes;  // the bytes `parsed` came from
   tide_link::ReadResult<Snapshot> parsed = tide_link::Err(tide_link::ReadError{});
@@ -146,13 +146,13 @@ tide_link::Result<const Snapshot*> BridgeClient::poll_snapshot() {
   if (!session_) return Err(std::string("not paired"));
   SnapshotCache& cache = *snapshot_cache_;
   const auto path = bridge_file(kSnapshotFileName);
-  if (auto read = read_document_bytes_into(*env_, path, cache.read_buffer); !read) {
-    return Err(std::move(read).error());
-  }
+  auto read = read_document_into(*env_, path, cache.read_area);
+  if (!read) return Err(std::move(read).error());
+  const std::string_view bytes(cache.read_area.data(), *read);
   // The bytes on disk decide every answer; only an identical read reuses the earlier parse.
-  if (!cache.filled || cache.read_buffer != cache.bytes) {
-    cache.parsed = parse_snapshot(cache.read_buffer);
-    std::swap(cache.bytes, cache.read_buffer);
+  if (!cache.filled || bytes != cache.bytes) {
+    cache.bytes.assign(bytes);
+    cache.parsed = parse_snapshot(cache.bytes);
     cache.filled = true;
     cache.checks_generation.reset();
   }
@@ -219,15 +219,15 @@ EffectOutcome BridgeClient::deliver_effect(const SessionIdentity& identity, cons
   // The wait starts only now, so even the shortest timeout reads ack.json at least once.
   const auto deadline = env_->monotonic_now() + std::chrono::milliseconds(profile_.ack_timeout_ms);
   const auto ack_path = bridge_file(kAckFileName);
-  std::string bytes;
+  std::string area;
   for (;;) {
     if (env_->monotonic_now() >= deadline) {
       return EffectOutcome::uncertain(
           "command queued; durable acknowledgement timed out; explicit recovery required");
     }
     // A missing, unreadable, oversized or malformed file is simply no acknowledgement yet.
-    if (read_document_bytes_into(*env_, ack_path, bytes)) {
-      auto ack = parse_ack(bytes);
+    if (auto read = read_document_into(*env_, ack_path, area)) {
+      auto ack = parse_ack(std::string_view(area.data(), *read));
       if (ack && ack->version == 1 && ack->challenge == command.challenge &&
           ack->boot == command.boot && ack->attempt == command.attempt &&
           ack->identity == command.identity && ack->effect == command.effect) {

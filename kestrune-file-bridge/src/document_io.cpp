@@ -13,39 +13,33 @@ bool is_retryable_write_error(std::string_view text) {
   return tide_link::has_transient_os_error_marker(text);
 }
 
-tide_link::Status<std::string> read_document_bytes_into(tide_link::Env& env,
-                                                        const std::filesystem::path& path,
-                                                        std::string& buffer) {
+tide_link::Result<std::size_t> read_document_into(tide_link::Env& env,
+                                                  const std::filesystem::path& path,
+                                                  std::string& area) {
   // Others may rewrite, rename or delete the file meanwhile; the descriptor keeps what we opened.
   auto opened = env.open(path, tide_link::OpenOptions::read());
   if (!opened) return Err(path.string() + ": " + opened.error().text());
   tide_link::OpenFile& file = **opened;
+  // One byte more than the limit tells an over-long file.
   constexpr std::size_t kTake = kMaxDocumentBytes + 1;
-  constexpr std::size_t kChunk = 64 * 1024;
-  buffer.clear();
-  while (buffer.size() < kTake) {
-    const std::size_t used = buffer.size();
-    const std::size_t wanted = std::min(kChunk, kTake - used);
-    buffer.resize(used + wanted);
-    auto got = file.read_some(std::span<char>(buffer.data() + used, wanted));
-    if (!got) {
-      buffer.clear();
-      return Err(got.error().text());
-    }
-    buffer.resize(used + *got);
+  if (area.size() < kTake) area.resize(kTake);
+  std::size_t used = 0;
+  while (used < kTake) {
+    auto got = file.read_some(std::span<char>(area.data() + used, kTake - used));
+    if (!got) return Err(got.error().text());
     if (*got == 0) break;
+    used += *got;
   }
-  if (buffer.size() > kMaxDocumentBytes) {
-    buffer.clear();
-    return Err(std::string(kDocumentTooLarge));
-  }
-  return tide_link::ok_status();
+  if (used > kMaxDocumentBytes) return Err(std::string(kDocumentTooLarge));
+  return used;
 }
 
 tide_link::Result<std::string> read_document_bytes(tide_link::Env& env,
                                                    const std::filesystem::path& path) {
   std::string bytes;
-  if (auto read = read_document_bytes_into(env, path, bytes); !read) return Err(read.error());
+  auto used = read_document_into(env, path, bytes);
+  if (!used) return Err(std::move(used).error());
+  bytes.resize(*used);
   return bytes;
 }
 

@@ -35,11 +35,12 @@ bool is_retryable_write_error(std::string_view text);
 // fails after opening; "frame exceeds 1 MiB" for more than 1,048,576 bytes.
 tide_link::Result<std::string> read_document_bytes(tide_link::Env& env,
                                                    const std::filesystem::path& path);
-// As read_document_bytes, into `buffer` (its capacity is kept between calls, so a caller that
-// polls one file does not allocate on every read).
-tide_link::Status<std::string> read_document_bytes_into(tide_link::Env& env,
-                                                        const std::filesystem::path& path,
-                                                        std::string& buffer);
+// As read_document_bytes, into `area`, returning how many bytes of it the document fills. `area`
+// is grown once to the most a read takes and then kept, so a caller that polls one file neither
+// allocates nor clears memory on every read; only the returned prefix is meaningful.
+tide_link::Result<std::size_t> read_document_into(tide_link::Env& env,
+                                                  const std::filesystem::path& path,
+                                                  std::string& area);
 
 // Replaces the file at `path` with `bytes`: "frame exceeds 1 MiB" (nothing written) when they are
 // longer than the limit; otherwise durable_write, up to 11 attempts with a 20 ms pause before each
