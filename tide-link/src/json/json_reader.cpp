@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -235,14 +237,29 @@ class JsonLexer {
       }
       if (!error_message_.empty()) return false;
     } else if constexpr (std::is_same_v<Tree, JsonValue>) {
-      std::vector<JsonObject::Member> members;
+      auto& stack = r_.member_stack_;
+      const std::size_t base = stack.size();
       while (object_has_next_key(first, more) && more) {
-        if (!read_key(key) || !read_colon()) return false;
-        members.emplace_back(std::string(key), JsonValue());
-        if (!read_value(members.back().second)) return false;
+        if (!read_key(key) || !read_colon()) break;
+        stack.emplace_back(std::string(key), JsonValue());
+        skip_whitespace();
+        if (!at_end() && (peek() == '{' || peek() == '[')) {
+          // A container may hold objects, which grow the stack: read it aside, then move it in.
+          const std::size_t slot = stack.size() - 1;
+          JsonValue nested;
+          if (!read_value(nested)) break;
+          stack[slot].second = std::move(nested);
+        } else if (!read_value(stack.back().second)) {
+          break;
+        }
       }
-      if (!error_message_.empty()) return false;
-      out = JsonValue(JsonObject::from_unsorted(std::move(members)));
+      if (!error_message_.empty()) {
+        stack.resize(base);
+        return false;
+      }
+      out = JsonValue(JsonObject::from_unsorted(
+          std::span<JsonObject::Member>(stack.data() + base, stack.size() - base)));
+      stack.resize(base);
     } else {
       BufferedObject members;
       while (object_has_next_key(first, more) && more) {
@@ -370,12 +387,15 @@ class JsonLexer {
     const char* c = r_.cursor_;
     const char* end = r_.end_;
     for (;;) {
-      while (c != end && kStringClass[byte_of(*c)] == 0) ++c;
+      c = skip_plain_ascii(c, end);
       if (c == end) {
         r_.cursor_ = c;
         return fail_eof(kEofString);
       }
       switch (kStringClass[byte_of(*c)]) {
+        case 0:
+          ++c;
+          break;
         case 1:
         case 2:
           r_.cursor_ = c;
@@ -386,6 +406,28 @@ class JsonLexer {
           if (!skip_utf8(c)) return false;
       }
     }
+  }
+
+  // Skips printable ASCII other than the quotation mark and backslash, eight bytes at a time.
+  static const char* skip_plain_ascii(const char* c, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+    while (end - c >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, c, 8);
+      const std::uint64_t quote = word ^ (kOnes * '"');
+      const std::uint64_t backslash = word ^ (kOnes * '\\');
+      // A high bit marks each byte that is below 0x20, a quotation mark, a backslash or 0x80+.
+      const std::uint64_t special =
+          ((word - kOnes * 0x20) | (quote - kOnes) | (backslash - kOnes) | word) & kHighs;
+      if (special != 0) {
+        // The lowest marked byte is exact; bytes after it may be marked falsely, never before.
+        return c + (__builtin_ctzll(special) >> 3);
+      }
+      c += 8;
+    }
+    while (c != end && kStringClass[byte_of(*c)] == 0) ++c;
+    return c;
   }
 
   // At a byte of 0x80 or more: steps over one valid UTF-8 sequence.

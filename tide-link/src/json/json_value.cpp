@@ -2,34 +2,68 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tide_link {
-namespace {
-
-bool key_less(const JsonObject::Member& a, const JsonObject::Member& b) {
-  return a.first < b.first;
-}
-
-}  // namespace
-
 JsonObject::JsonObject(std::initializer_list<Member> members)
     : JsonObject(from_unsorted(std::vector<Member>(members))) {}
 
 JsonObject JsonObject::from_unsorted(std::vector<Member> members) {
+  return from_unsorted(std::span<Member>(members));
+}
+
+JsonObject JsonObject::from_unsorted(std::span<Member> members) {
   JsonObject object;
-  if (!std::is_sorted(members.begin(), members.end(), key_less)) {
-    // Stable, so that among equal keys the document order survives and the last one can win.
-    std::stable_sort(members.begin(), members.end(), key_less);
+  object.members_.reserve(members.size());
+  if (std::adjacent_find(members.begin(), members.end(), [](const Member& a, const Member& b) {
+        return !(a.first < b.first);
+      }) == members.end()) {
+    // Already sorted, no duplicates.
+    for (Member& member : members) object.members_.push_back(std::move(member));
+    return object;
   }
-  // Keep the last of each run of equal keys.
-  std::size_t out = 0;
+  // Sort small keys instead of the members: the first sixteen bytes as big-endian numbers decide
+  // most comparisons without touching the text; the index keeps equal keys in document order.
+  struct SortKey {
+    std::uint64_t high;
+    std::uint64_t low;
+    std::uint32_t index;
+  };
+  // Eight bytes of `key` from `from` on, as a big-endian number, padded with zero bytes.
+  const auto prefix = [](const std::string& key, std::size_t from) {
+    if (key.size() >= from + 8) {
+      std::uint64_t value;
+      std::memcpy(&value, key.data() + from, 8);
+      return __builtin_bswap64(value);
+    }
+    std::uint64_t value = 0;
+    for (std::size_t b = from; b < from + 8; ++b) {
+      value = (value << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+    }
+    return value;
+  };
+  std::vector<SortKey> order(members.size());
   for (std::size_t i = 0; i < members.size(); ++i) {
-    if (i + 1 < members.size() && members[i].first == members[i + 1].first) continue;
-    if (out != i) members[out] = std::move(members[i]);
-    ++out;
+    const std::string& key = members[i].first;
+    order[i] = SortKey{prefix(key, 0), prefix(key, 8), static_cast<std::uint32_t>(i)};
   }
-  members.resize(out);
-  object.members_ = std::move(members);
+  std::sort(order.begin(), order.end(), [&members](const SortKey& a, const SortKey& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    const int compared = members[a.index].first.compare(members[b.index].first);
+    if (compared != 0) return compared < 0;
+    return a.index < b.index;
+  });
+  // Keep the last of each run of equal keys.
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    Member& member = members[order[i].index];
+    if (i + 1 < order.size() && order[i].high == order[i + 1].high &&
+        order[i].low == order[i + 1].low && member.first == members[order[i + 1].index].first) {
+      continue;
+    }
+    object.members_.push_back(std::move(member));
+  }
   return object;
 }
 

@@ -104,18 +104,28 @@ TEST(JsonWriter, SetsAndMapsInTheirOwnIterationOrder) {
   json_field_string_value_map(object, "values", values);
   object.finish();
 
-  std::string expected_tags;
-  for (const auto& tag : tags)
-    expected_tags += (expected_tags.empty() ? "\"" : ",\"") + tag.str() + "\"";
-  std::string expected_slots;
-  for (auto slot : slots)
-    expected_slots += (expected_slots.empty() ? "" : ",") + std::to_string(slot);
-  std::string expected_ids;
-  for (const auto& [name, id] : ids) {
-    expected_ids += (expected_ids.empty() ? "\"" : ",\"") + name.str() + "\":" + std::to_string(id);
+  // The expected text, built in the containers' own iteration order.
+  std::string expected = "{\"tags\":[";
+  const char* separator = "";
+  for (const auto& tag : tags) {
+    expected.append(separator).append("\"").append(tag.view()).append("\"");
+    separator = ",";
   }
-  EXPECT_EQ(out, "{\"tags\":[" + expected_tags + "],\"slots\":[" + expected_slots + "],\"ids\":{" +
-                     expected_ids + "},\"values\":{\"x\":1.5}}");
+  expected.append("],\"slots\":[");
+  separator = "";
+  for (auto slot : slots) {
+    expected.append(separator).append(std::to_string(slot));
+    separator = ",";
+  }
+  expected.append("],\"ids\":{");
+  separator = "";
+  for (const auto& [name, id] : ids) {
+    expected.append(separator).append("\"").append(name.view()).append("\":");
+    expected.append(std::to_string(id));
+    separator = ",";
+  }
+  expected.append("},\"values\":{\"x\":1.5}}");
+  EXPECT_EQ(out, expected);
 }
 
 TEST(JsonWriter, EmptyRecordIsTwoBraces) {

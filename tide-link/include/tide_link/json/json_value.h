@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -35,6 +36,8 @@ class JsonObject {
   JsonObject(std::initializer_list<Member> members);
   // Takes members in any order; for equal keys the later one wins.
   static JsonObject from_unsorted(std::vector<Member> members);
+  // As above, moving the members out of the given range (left valid but unspecified).
+  static JsonObject from_unsorted(std::span<Member> members);
 
   std::size_t size() const { return members_.size(); }
   bool empty() const { return members_.empty(); }
