@@ -84,6 +84,7 @@ int open_flags(const OpenOptions& options) {
   if (options.create) flags |= O_CREAT;
   if (options.truncate) flags |= O_TRUNC;
   if (options.no_follow) flags |= O_NOFOLLOW;
+  if (options.exclusive) flags |= O_EXCL;
   return flags;
 }
 

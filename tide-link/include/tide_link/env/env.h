@@ -27,12 +27,15 @@ struct OpenOptions {
   bool create = false;     // create the file when it is missing (mode 0666 less the umask)
   bool truncate = false;   // empty an existing file
   bool no_follow = false;  // refuse when the last path component is a symbolic link (ELOOP)
+  bool exclusive = false;  // with create: refuse when anything, a link too, exists there (EEXIST)
 
   // An existing file, for reading.
   static OpenOptions read() { return {}; }
   // A scratch file to be renamed over a target: created or emptied, write only, and never
   // through a planted link.
   static OpenOptions replace_no_follow() { return {Access::kWrite, true, true, true}; }
+  // A new scratch file of its own: created, write only, refused when the name is taken.
+  static OpenOptions create_new_no_follow() { return {Access::kWrite, true, false, true, true}; }
   // A lock file: read and write, created when missing, never emptied.
   static OpenOptions lock_file() { return {Access::kReadWrite, true, false, false}; }
 };
