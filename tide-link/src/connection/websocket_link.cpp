@@ -59,10 +59,10 @@ void WebSocketLink::Core::on_read(const boost::system::error_code& ec, bool text
   if (ec) {
     WebSocketError error = websocket_error_from(ec);
     if (error.kind == WebSocketError::Kind::ConnectionClosed) {
-      log(LogLevel::Debug, kSocketLogTarget, "--> [closed]");
-    } else {
-      log(LogLevel::Debug, kSocketLogTarget, "--> [error] {}", to_string(error));
+      on_close_frame();  // normally reported already when the frame came in
+      return;
     }
+    log(LogLevel::Debug, kSocketLogTarget, "--> [error] {}", to_string(error));
     end_with(websocket_client_error(std::move(error)));
     return;
   }
@@ -77,6 +77,12 @@ void WebSocketLink::Core::on_read(const boost::system::error_code& ec, bool text
   }
   frame_signal_.cancel();
   arm_read();
+}
+
+void WebSocketLink::Core::on_close_frame() {
+  if (ended_) return;
+  log(LogLevel::Debug, kSocketLogTarget, "--> [closed]");
+  end_with(websocket_client_error({WebSocketError::Kind::ConnectionClosed, {}}));
 }
 
 Status<ClientError> WebSocketLink::Core::send_text(std::string text) {

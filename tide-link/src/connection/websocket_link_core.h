@@ -43,6 +43,7 @@ class WebSocketLink::Core : public std::enable_shared_from_this<WebSocketLink::C
   // Completion of start_read: a message of `bytes` bytes, text or binary, or a failure.
   void on_read(const boost::system::error_code& ec, bool text, std::string payload);
   void on_write(const boost::system::error_code& ec);
+  void on_close_frame();
 
   bool detached_ = false;
 
@@ -72,7 +73,16 @@ class WebSocketLinkCore final : public WebSocketLink::Core {
   WebSocketLinkCore(Stream&& next_layer, StreamKind kind,
                     std::shared_ptr<const TlsClientConfig> tls)
       : Core(next_layer.get_executor(), kind, std::move(tls)),
-        websocket_(std::forward<Stream>(next_layer)) {}
+        websocket_(std::forward<Stream>(next_layer)) {
+    // A close frame ends the connection when it arrives, not only once the server has also
+    // closed TCP after the closing handshake.
+    websocket_.control_callback(
+        [this](boost::beast::websocket::frame_type frame_kind, boost::beast::string_view) {
+          if (frame_kind == boost::beast::websocket::frame_type::close && !detached_) {
+            on_close_frame();
+          }
+        });
+  }
 
   boost::beast::websocket::stream<NextLayer>& websocket() { return websocket_; }
 

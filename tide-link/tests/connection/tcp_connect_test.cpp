@@ -15,14 +15,16 @@ using testing::loopback;
 using testing::unused_port;
 namespace asio = boost::asio;
 
-// Runs connect_tcp_any to completion on a private io_context.
-Result<TcpConnection, IoError> connect(std::vector<asio::ip::tcp::endpoint> endpoints) {
+// Runs connect_tcp_any to completion on a private io_context; returns the address that
+// accepted (the socket closes with the io_context).
+Result<asio::ip::tcp::endpoint, IoError> connect(std::vector<asio::ip::tcp::endpoint> endpoints) {
   LinkDriver driver;
   FixedResolver resolver(std::move(endpoints));
   auto result = driver.complete(connect_tcp_any("archipelago.test", 38281, resolver));
   EXPECT_TRUE(result.has_value());
   if (!result) return Err(IoError{IoError::Kind::Other, "did not finish"});
-  return std::move(*result);
+  if (!*result) return Err(std::move(*result).error());
+  return (*result)->endpoint;
 }
 
 TEST(ConnectTcpAny, ARefusedFirstAddressFallsThroughToTheSecond) {
@@ -30,7 +32,7 @@ TEST(ConnectTcpAny, ARefusedFirstAddressFallsThroughToTheSecond) {
   const auto good = loopback(server.port());
   auto connection = connect({loopback(unused_port()), good});
   ASSERT_TRUE(connection) << connection.error().text;
-  EXPECT_EQ(connection->endpoint, good);
+  EXPECT_EQ(*connection, good);
   EXPECT_TRUE(server.wait_until([&] { return server.accept_count() == 1; }));
 }
 
