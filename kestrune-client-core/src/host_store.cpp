@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <span>
+#include <vector>
 
 #include "kestrune_client_core/durable_write.h"
 #include "kestrune_client_core/journal_file.h"
@@ -84,19 +86,34 @@ Status<> HostStore::checkpoint(const SessionIdentity& identity, const DeliveryRe
   if (!bound_) return Err("journal has not been bound to a session");
   if (bound_->snapshot.identity != identity) return Err("checkpoint session identity mismatch");
 
-  HostSnapshot next = bound_->snapshot;
-  auto same_id =
-      std::find_if(next.records.begin(), next.records.end(),
-                   [&](const DeliveryRecord& r) { return r.effect.id == record.effect.id; });
-  if (same_id == next.records.end()) {
-    next.records.push_back(record);
-  } else if (same_id->effect.kind == record.effect.kind &&
-             same_id->effect.payload == record.effect.payload) {
-    *same_id = record;
-  } else {
+  // The bound snapshot is normalised, so the record's place is found by its id, and replacing
+  // or inserting it there keeps the snapshot normalised: no reconciling is needed.
+  std::vector<DeliveryRecord>& records = bound_->snapshot.records;
+  auto place = std::lower_bound(
+      records.begin(), records.end(), record.effect.id,
+      [](const DeliveryRecord& r, const std::string& id) { return r.effect.id < id; });
+  const bool replaces = place != records.end() && place->effect.id == record.effect.id;
+  if (replaces && (place->effect.kind != record.effect.kind ||
+                   place->effect.payload != record.effect.payload)) {
     return Err("conflicting checkpoint effect " + record.effect.id);
   }
-  return persist(next);
+
+  // Written as it will be, from the records around the change, before memory is changed.
+  const auto index = static_cast<std::size_t>(place - records.begin());
+  const std::span<const DeliveryRecord> all(records);
+  const std::string bytes =
+      serialize_envelope(Envelope::kVersion, identity,
+                         {all.first(index), std::span<const DeliveryRecord>(&record, 1),
+                          all.subspan(replaces ? index + 1 : index)});
+  if (auto written = durable_write(env_, bound_->journal_path, bytes); !written) {
+    return Err(std::move(written).error());
+  }
+  if (replaces) {
+    *place = record;
+  } else {
+    records.insert(place, record);
+  }
+  return tide_link::ok_status();
 }
 
 Status<> HostStore::persist(const HostSnapshot& snapshot) {

@@ -21,20 +21,32 @@ inline const auto& json_spec(json::JsonSpecTag<Envelope>) {
 }
 
 std::string serialize_envelope(const Envelope& envelope) {
+  return serialize_envelope(envelope.version, envelope.snapshot.identity,
+                            {envelope.snapshot.records});
+}
+
+std::string serialize_envelope(std::uint32_t version, const SessionIdentity& identity,
+                               std::initializer_list<std::span<const DeliveryRecord>> runs) {
   std::string out;
   out.reserve(128);
   tide_link::JsonObjectWriter top(out);
-  tide_link::json_field_u32(top, "version", envelope.version);
+  tide_link::json_field_u32(top, "version", version);
   top.write_key("snapshot");
-  {
-    tide_link::JsonObjectWriter snapshot(out);
-    snapshot.write_key("identity");
-    write_json(out, envelope.snapshot.identity);
-    snapshot.write_key("records");
-    tide_link::json_write_array(out, envelope.snapshot.records,
-                                [](std::string& o, const DeliveryRecord& r) { write_json(o, r); });
-    snapshot.finish();
+  tide_link::JsonObjectWriter snapshot(out);
+  snapshot.write_key("identity");
+  write_json(out, identity);
+  snapshot.write_key("records");
+  out.push_back('[');
+  bool first = true;
+  for (std::span<const DeliveryRecord> run : runs) {
+    for (const DeliveryRecord& record : run) {
+      if (!first) out.push_back(',');
+      first = false;
+      write_json(out, record);
+    }
   }
+  out.push_back(']');
+  snapshot.finish();
   top.finish();
   return out;
 }

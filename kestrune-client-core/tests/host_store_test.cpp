@@ -295,6 +295,8 @@ TEST_F(HostStoreTest, CheckpointReplacesOrAddsOneRecordInIdOrder) {
   auto owned = std::make_unique<HostStore>(journal(), env_);
   HostStore& store = *owned;
   ASSERT_TRUE(store.bind(kIdentity));
+  ASSERT_TRUE(store.checkpoint(kIdentity,
+                               record("received:00000000000000000003", DeliveryState::pending())));
   ASSERT_TRUE(store.checkpoint(
       kIdentity, record("received:00000000000000000002", DeliveryState::uncertain("started"))));
   ASSERT_TRUE(store.checkpoint(kIdentity,
@@ -303,8 +305,9 @@ TEST_F(HostStoreTest, CheckpointReplacesOrAddsOneRecordInIdOrder) {
       kIdentity, record("received:00000000000000000002", DeliveryState::completed())));
   EXPECT_EQ(read_back(journal()),
             journal_text(record_json("received:00000000000000000001") + "," +
-                         record_json("received:00000000000000000002", R"("Completed")")));
-  EXPECT_EQ(store.snapshot()->records.size(), 2u);
+                         record_json("received:00000000000000000002", R"("Completed")") + "," +
+                         record_json("received:00000000000000000003")));
+  EXPECT_EQ(store.snapshot()->records.size(), 3u);
 
   // A fresh store reads back exactly what was checkpointed.
   owned.reset();

@@ -46,7 +46,7 @@ class HostStore {
   //   "journal has not been bound to a session"
   //   "checkpoint session identity mismatch"
   //   "conflicting checkpoint effect {id}"
-  //   and the texts of persist.
+  //   and the texts of durable_write, unchanged.
   tide_link::Status<> checkpoint(const SessionIdentity& identity, const DeliveryRecord& record);
 
   // Writes a whole snapshot, normalised, through durable_write; on success it becomes the bound

@@ -2,6 +2,8 @@
 // The journal file's text: one compact JSON object of the Envelope, {"version":1,"snapshot":
 // {"identity":{...},"records":[...]}}, with no whitespace and no line break at the end.
 
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,11 @@ namespace kestrune_client_core {
 
 // The envelope's compact text. Records are written in the order given.
 std::string serialize_envelope(const Envelope& envelope);
+
+// The text of an envelope of `identity` whose records are the runs given, one after the other:
+// lets a checkpoint write the journal as it will be without copying it first.
+std::string serialize_envelope(std::uint32_t version, const SessionIdentity& identity,
+                               std::initializer_list<std::span<const DeliveryRecord>> runs);
 
 // Reads a whole journal text: one Envelope with only whitespace around it, nesting up to 127
 // levels. The records are returned as the file lists them, not yet reconciled, and the version
