@@ -9,10 +9,12 @@ function(kestrune_apply_settings target)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # GCC 12 reports these through std::variant and std::optional at -O2 where no fault exists;
+    # GCC 12 reports these through std::variant, std::optional, std::string and coroutine frames
+    # at -O2 where no fault exists;
     # they stay warnings elsewhere but would otherwise break optimised builds with -Werror.
     target_compile_options(${target} PRIVATE -Wno-free-nonheap-object -Wno-error=maybe-uninitialized
-                                             -Wno-error=stringop-overflow -Wno-error=array-bounds)
+                                             -Wno-error=stringop-overflow -Wno-error=array-bounds
+                                             -Wno-error=restrict -Wno-mismatched-new-delete)
   endif()
   if(KESTRUNE_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
