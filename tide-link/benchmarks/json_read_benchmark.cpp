@@ -1,13 +1,14 @@
 // Reading a data-package-shaped JSON text of about 1 MiB into a JsonValue, side by side with
 // RapidJSON's DOM parse and nlohmann-json's parse of the same bytes. Prints each one's throughput
-// and our ratio to each (medians of interleaved repetitions, so that a change of machine load
-// during the run touches all of them alike).
+// and our ratio to each (the fastest of ten interleaved repetitions, so that other work on the
+// machine disturbs the comparison as little as possible).
 //
 //   build/<dir>/tide-link/benchmarks/json_read_benchmark [benchmark flags]
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -121,10 +122,15 @@ void BM_Nlohmann_Parse(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-BENCHMARK(BM_TideLink_JsonValue);
-BENCHMARK(BM_TideLink_BufferedValue);
-BENCHMARK(BM_RapidJson_Dom);
-BENCHMARK(BM_Nlohmann_Parse);
+// The fastest repetition is the one least disturbed by other work on the machine.
+double fastest(const std::vector<double>& times) {
+  return *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK(BM_TideLink_JsonValue)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_TideLink_BufferedValue)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_RapidJson_Dom)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Nlohmann_Parse)->ComputeStatistics("min", fastest);
 
 // Prints the usual table, then MB/s per benchmark and our ratio to each comparison.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -133,19 +139,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
       if (run.error_occurred || run.iterations == 0) continue;
-      // The median of repetitions when there are several, else the single run.
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (!median && run.run_type != Run::RT_Iteration) continue;
+      // The fastest of repetitions when there are several, else the single run.
+      const bool is_fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+      if (!is_fastest && run.run_type != Run::RT_Iteration) continue;
       const std::string name = run.run_name.function_name;
-      if (!median && megabytes_per_second_.count(name) != 0 && !single_runs_.count(name)) continue;
+      if (!is_fastest && megabytes_per_second_.count(name) != 0 && !single_runs_.count(name))
+        continue;
       const double seconds_per_iteration =
           run.cpu_accumulated_time / static_cast<double>(run.iterations);
       megabytes_per_second_[name] =
           static_cast<double>(data_package().size()) / seconds_per_iteration / 1e6;
-      if (median) {
+      if (is_fastest) {
         single_runs_.erase(name);
-        medians_.insert(name);
-      } else if (!medians_.count(name)) {
+        fastest_runs_.insert(name);
+      } else if (!fastest_runs_.count(name)) {
         single_runs_.insert(name);
       }
     }
@@ -175,15 +182,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> megabytes_per_second_;
   std::set<std::string> single_runs_;
-  std::set<std::string> medians_;
+  std::set<std::string> fastest_runs_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Without flags: five interleaved repetitions of each, reported by their median.
+  // Without flags: ten interleaved repetitions of each, reported by the fastest.
   std::vector<char*> arguments(argv, argv + argc);
-  static char repetitions[] = "--benchmark_repetitions=5";
+  static char repetitions[] = "--benchmark_repetitions=10";
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
   static char aggregates[] = "--benchmark_report_aggregates_only=true";
   if (argc == 1) arguments.insert(arguments.end(), {repetitions, interleave, aggregates});

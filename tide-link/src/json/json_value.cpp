@@ -1,11 +1,69 @@
 #include "tide_link/json/json_value.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace tide_link {
+namespace {
+
+// A key in the sort order of an object: its first sixteen bytes as two big-endian numbers (zero
+// padded), which decide most comparisons without touching the text, and its member's index, which
+// keeps equal keys in document order.
+struct SortKey {
+  std::uint64_t high;
+  std::uint64_t low;
+  std::uint32_t index;
+};
+
+std::uint64_t big_endian_prefix(const std::string& key, std::size_t from) {
+  if (key.size() >= from + 8) {
+    std::uint64_t value;
+    std::memcpy(&value, key.data() + from, 8);
+    return __builtin_bswap64(value);
+  }
+  std::uint64_t value = 0;
+  for (std::size_t b = from; b < from + 8; ++b) {
+    value = (value << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+  }
+  return value;
+}
+
+bool same_prefix(const SortKey& a, const SortKey& b) { return a.high == b.high && a.low == b.low; }
+
+// Orders keys by prefix, then by text, then by index.
+struct KeyOrder {
+  const std::span<JsonObject::Member>& members;
+  bool operator()(const SortKey& a, const SortKey& b) const {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    const int compared = members[a.index].first.compare(members[b.index].first);
+    return compared != 0 ? compared < 0 : a.index < b.index;
+  }
+};
+
+// Distributes the keys by their first byte (one counting pass), then sorts each bucket: the
+// buckets are small, so the comparison sort has far fewer levels than over the whole object.
+void bucket_sort(std::vector<SortKey>& keys, std::vector<SortKey>& sorted, const KeyOrder& order) {
+  std::array<std::uint32_t, 257> start{};
+  for (const SortKey& key : keys) ++start[(key.high >> 56) + 1];
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  sorted.resize(keys.size());
+  std::array<std::uint32_t, 256> next;
+  std::copy(start.begin(), start.end() - 1, next.begin());
+  for (const SortKey& key : keys) sorted[next[key.high >> 56]++] = key;
+  for (std::size_t b = 0; b < 256; ++b) {
+    if (start[b + 1] - start[b] > 1) {
+      std::sort(sorted.begin() + start[b], sorted.begin() + start[b + 1], order);
+    }
+  }
+  keys.swap(sorted);
+}
+
+}  // namespace
+
 JsonObject::JsonObject(std::initializer_list<Member> members)
     : JsonObject(from_unsorted(std::vector<Member>(members))) {}
 
@@ -23,47 +81,34 @@ JsonObject JsonObject::from_unsorted(std::span<Member> members) {
     for (Member& member : members) object.members_.push_back(std::move(member));
     return object;
   }
-  // Sort small keys instead of the members: the first sixteen bytes as big-endian numbers decide
-  // most comparisons without touching the text; the index keeps equal keys in document order.
-  struct SortKey {
-    std::uint64_t high;
-    std::uint64_t low;
-    std::uint32_t index;
-  };
-  // Eight bytes of `key` from `from` on, as a big-endian number, padded with zero bytes.
-  const auto prefix = [](const std::string& key, std::size_t from) {
-    if (key.size() >= from + 8) {
-      std::uint64_t value;
-      std::memcpy(&value, key.data() + from, 8);
-      return __builtin_bswap64(value);
-    }
-    std::uint64_t value = 0;
-    for (std::size_t b = from; b < from + 8; ++b) {
-      value = (value << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
-    }
-    return value;
-  };
-  std::vector<SortKey> order(members.size());
+  // Sort buffers are kept per thread between objects; a very large one is given back afterwards.
+  thread_local std::vector<SortKey> order;
+  thread_local std::vector<SortKey> buffer;
+  order.resize(members.size());
   for (std::size_t i = 0; i < members.size(); ++i) {
     const std::string& key = members[i].first;
-    order[i] = SortKey{prefix(key, 0), prefix(key, 8), static_cast<std::uint32_t>(i)};
+    order[i] = SortKey{big_endian_prefix(key, 0), big_endian_prefix(key, 8),
+                       static_cast<std::uint32_t>(i)};
   }
-  std::sort(order.begin(), order.end(), [&members](const SortKey& a, const SortKey& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    const int compared = members[a.index].first.compare(members[b.index].first);
-    if (compared != 0) return compared < 0;
-    return a.index < b.index;
-  });
+  const KeyOrder key_order{members};
+  constexpr std::size_t kBucketThreshold = 64;
+  if (order.size() < kBucketThreshold) {
+    std::sort(order.begin(), order.end(), key_order);
+  } else {
+    bucket_sort(order, buffer, key_order);
+  }
   // Keep the last of each run of equal keys.
   for (std::size_t i = 0; i < order.size(); ++i) {
     Member& member = members[order[i].index];
-    if (i + 1 < order.size() && order[i].high == order[i + 1].high &&
-        order[i].low == order[i + 1].low && member.first == members[order[i + 1].index].first) {
+    if (i + 1 < order.size() && same_prefix(order[i], order[i + 1]) &&
+        member.first == members[order[i + 1].index].first) {
       continue;
     }
     object.members_.push_back(std::move(member));
   }
+  constexpr std::size_t kKeptKeys = 1 << 16;
+  if (order.capacity() > kKeptKeys) std::vector<SortKey>().swap(order);
+  if (buffer.capacity() > kKeptKeys) std::vector<SortKey>().swap(buffer);
   return object;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,41 @@ TEST(JsonValue, ObjectsKeepKeysSortedByBytesAndTheLaterDuplicate) {
   EXPECT_FALSE(object.erase("c"));
   ASSERT_NE(object.find("m"), nullptr);
   EXPECT_EQ(*object.find("m"), JsonValue(3));
+}
+
+// Large objects take another sorting path than small ones; both must give byte order with the
+// later duplicate kept, also for keys that share long prefixes or hold NUL bytes.
+TEST(JsonValue, LargeObjectsSortLikeAnOrderedMap) {
+  std::mt19937 random(11);
+  const std::vector<std::string> stems = {"Progressive Sword of the Ancient ",
+                                          "Progressive Sword",
+                                          "a",
+                                          "",
+                                          "B",
+                                          std::string("x\0y", 3),
+                                          "\xC3\xA9"};
+  for (const std::size_t count : {10u, 63u, 64u, 65u, 500u, 3000u}) {
+    SCOPED_TRACE(count);
+    std::vector<JsonObject::Member> members;
+    std::map<std::string, JsonValue> expected;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::string key = stems[random() % stems.size()];
+      if (random() % 4 != 0) key += std::to_string(random() % (count / 2 + 1));
+      members.emplace_back(key, JsonValue(static_cast<std::uint64_t>(i)));
+      expected.insert_or_assign(key, JsonValue(static_cast<std::uint64_t>(i)));
+    }
+    const JsonObject object = JsonObject::from_unsorted(members);
+    ASSERT_EQ(object.size(), expected.size());
+    auto want = expected.begin();
+    for (const auto& [key, value] : object) {
+      EXPECT_EQ(key, want->first);
+      EXPECT_EQ(value, want->second) << key;
+      ++want;
+    }
+    // Sorted input without duplicates is taken as it is.
+    std::vector<JsonObject::Member> sorted(expected.begin(), expected.end());
+    EXPECT_EQ(JsonObject::from_unsorted(sorted), object);
+  }
 }
 
 TEST(JsonValue, EqualityComparesKindsAndValues) {
