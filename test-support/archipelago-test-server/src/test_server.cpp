@@ -13,6 +13,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <deque>
+#include <future>
 #include <thread>
 #include <utility>
 
@@ -360,11 +361,23 @@ TestServer::TestServer(TestServerOptions options)
 TestServer::~TestServer() = default;
 
 void TestServer::set_handlers(OpenHandler on_open, TextHandler on_text) {
-  asio::post(impl_->io, [impl = impl_.get(), on_open = std::move(on_open),
-                         on_text = std::move(on_text)]() mutable {
+  Impl* impl = impl_.get();
+  auto install = [impl, &on_open, &on_text] {
     impl->on_open = std::move(on_open);
     impl->on_text = std::move(on_text);
+  };
+  if (impl->io.get_executor().running_in_this_thread()) {
+    install();
+    return;
+  }
+  // Installed on the server thread before returning: once this returns, the old handlers are
+  // neither running nor called again.
+  std::promise<void> installed;
+  asio::post(impl->io, [&] {
+    install();
+    installed.set_value();
   });
+  installed.get_future().wait();
 }
 
 std::uint16_t TestServer::port() const { return impl_->port; }

@@ -83,7 +83,8 @@ class TestServer {
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
 
-  // Install before clients connect.
+  // Replaces the handlers (null ones: none). Install before clients connect. Once it returns,
+  // the previous handlers are not running and are never called again, so their owner may go.
   void set_handlers(OpenHandler on_open, TextHandler on_text);
 
   std::uint16_t port() const;
