@@ -19,9 +19,10 @@
 // Connect is checked as real servers do: `version` must be an object with "class":"Version"
 // and `uuid` and `tags` must be present, else the socket is closed (code 1011) without an
 // answer; a missing `password` member (null is fine) gives InvalidPacket; then the refusal
-// reasons in this order: "InvalidSlot" (no slot of that name), "InvalidGame" (another game;
-// a null game passes with the tag "Tracker", "TextOnly" or "HintGame"), "IncompatibleVersion"
-// (below 0.5.0), "InvalidPassword", "InvalidItemsHandling" (not an integer from 0 to 7).
+// reasons in this order: "InvalidPassword", "InvalidSlot" (no slot of that name),
+// "InvalidGame" (another game; a null game passes with the tag "Tracker", "TextOnly" or
+// "HintGame"), "InvalidItemsHandling" (not an integer from 0 to 7), "IncompatibleVersion"
+// (below 0.5.0).
 // After a refusal the connection stays open and may Connect again.
 //
 // Which items ReceivedItems carries follows the Connect's items_handling: items from other
@@ -140,8 +141,9 @@ class ScriptedRoom {
 
  private:
   struct State;
+  std::optional<std::uint32_t> connected_slot_locked() const;
   archipelago_test_server::TestServer& server_;
-  std::unique_ptr<State> state_;
+  std::shared_ptr<State> state_;  // shared with the handlers on the server thread
 };
 
 }  // namespace archipelago_scripted_room
