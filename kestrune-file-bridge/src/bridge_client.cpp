@@ -146,12 +146,17 @@ tide_link::Result<const Snapshot*> BridgeClient::poll_snapshot() {
   if (!session_) return Err(std::string("not paired"));
   SnapshotCache& cache = *snapshot_cache_;
   const auto path = bridge_file(kSnapshotFileName);
-  auto read = read_document_into(*env_, path, cache.read_area);
-  if (!read) return Err(std::move(read).error());
-  const std::string_view bytes(cache.read_area.data(), *read);
-  // The bytes on disk decide every answer; only an identical read reuses the earlier parse.
-  if (!cache.filled || bytes != cache.bytes) {
-    cache.bytes.assign(bytes);
+  // The bytes on disk decide every answer; only identical bytes reuse the earlier parse.
+  bool unchanged = false;
+  if (cache.filled) {
+    auto same = document_equals(*env_, path, cache.bytes);
+    if (!same) return Err(std::move(same).error());
+    unchanged = *same;
+  }
+  if (!unchanged) {
+    auto read = read_document_into(*env_, path, cache.read_area);
+    if (!read) return Err(std::move(read).error());
+    cache.bytes.assign(cache.read_area.data(), *read);
     cache.parsed = parse_snapshot(cache.bytes);
     cache.filled = true;
     cache.checks_generation.reset();
