@@ -301,3 +301,35 @@ TEST_F(WebSocketLinkTest, DroppingTheLinkClosesTheConnection) {
 
 }  // namespace
 }  // namespace tide_link
+
+namespace tide_link {
+namespace {
+
+// No time-outs: an open against a server that accepts and then stays silent waits until its
+// owner drops the io_context, which abandons it cleanly.
+TEST(WebSocketLinkOpen, AServerThatNeverAnswersLeavesTheOpenWaitingUntilDropped) {
+  TestServerOptions options;
+  options.hang_after_accept = true;
+  TestServer server(options);
+  std::size_t accepts = 0;
+  for (const char* scheme : {"ws", "wss"}) {
+    SCOPED_TRACE(scheme);
+    auto driver = std::make_unique<LinkDriver>();
+    std::optional<Result<WebSocketLink, ClientError>> result;
+    boost::asio::co_spawn(
+        driver->io,
+        [&]() -> boost::asio::awaitable<void> {
+          result.emplace(co_await open_websocket_link(server.url(scheme), nullptr, nullptr));
+        },
+        boost::asio::detached);
+    ++accepts;
+    ASSERT_TRUE(driver->run_until([&] { return server.accept_count() == accepts; }));
+    driver->io.poll();
+    EXPECT_FALSE(result.has_value());
+    driver.reset();
+    EXPECT_FALSE(result.has_value());
+  }
+}
+
+}  // namespace
+}  // namespace tide_link
