@@ -11,6 +11,7 @@
 // Safe to use from several threads; faults and counters are shared by all of them.
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -47,7 +48,7 @@ inline constexpr std::size_t kEnvCallKinds = 13;
 
 struct Fault {
   EnvCall call = EnvCall::kOpen;
-  int code = 5;  // the errno the call returns (EIO unless named)
+  int code = EIO;  // the errno the call returns
   // The nth matching call from now fails (1: the next one).
   std::size_t nth = 1;
   // Keeps failing every matching call after the first failure instead of firing once.
