@@ -16,7 +16,7 @@
 // from {"Name":null}; a variant with text only from {"Name":"text"}; an unknown name, a second
 // key or any other kind of value is refused.
 //
-// The types declare reading specs, so other records use them as field types directly:
+// Each type declares how it is read, so other records use them as field types directly:
 //   json::required_field("identity", &SessionRecord::identity)
 
 #include <array>
