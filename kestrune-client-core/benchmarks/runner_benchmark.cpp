@@ -29,13 +29,25 @@ using testing::ScriptedConnector;
 const RunnerConfig kConfig{
     "ws://127.0.0.1:38281", "Player1", "Zolvin 2", std::nullopt, true, 2s, 100ms};
 
+const SessionIdentity kIdentity{"Zolvin 2", "seed-1", 0, 1, "save-1"};
+
+Effect item_effect(std::size_t index) {
+  auto mapping = test_support::TestGameAdapter::default_mapping(static_cast<std::int64_t>(index));
+  return Effect{received_effect_key(index), mapping.kind, std::move(mapping.payload)};
+}
+
 // A runner connected to a scripted session whose history holds `items` items, ready to step.
+// With `delivered`, the journal already holds every item as Completed and the game holds them.
 struct Session {
-  explicit Session(std::size_t items) {
+  Session(std::size_t items, bool delivered) {
     auto script = connector.next();
+    HostSnapshot snapshot{kIdentity, {}};
     for (std::size_t i = 0; i < items; ++i) {
       script->history.push_back({i, static_cast<std::int64_t>(i)});
+      snapshot.records.push_back({item_effect(i), DeliveryState::completed()});
+      if (delivered) game.grant(received_effect_key(i));
     }
+    if (delivered) ok = store.bind(kIdentity).ok() && store.persist(snapshot).ok();
     script->connect_with({testing::received_items(0)});
     runner.emplace(kConfig, connector, now);
   }
@@ -51,11 +63,12 @@ struct Session {
   ScriptedConnector connector;
   Instant now = Instant{} + 1h;
   std::optional<SessionRunner> runner;
+  bool ok = true;
 };
 
 void BM_SteadyStep(benchmark::State& state) {
-  Session session(static_cast<std::size_t>(state.range(0)));
-  if (!session.step()) {  // pairs, binds and delivers everything
+  Session session(static_cast<std::size_t>(state.range(0)), true);
+  if (!session.ok || !session.step()) {  // pairs and finds everything held
     state.SkipWithError("first step failed");
     return;
   }
@@ -74,13 +87,65 @@ void BM_SteadyStep(benchmark::State& state) {
 }
 BENCHMARK(BM_SteadyStep)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
+// The parts of a steady step, each over the same Completed records the game holds.
+struct SteadyParts {
+  explicit SteadyParts(std::size_t items) {
+    for (std::size_t i = 0; i < items; ++i) {
+      history.push_back({i, static_cast<std::int64_t>(i)});
+      journal.records[received_effect_key(i)] = {item_effect(i), DeliveryState::completed()};
+      game.grant(received_effect_key(i));
+    }
+    ok = store.bind(kIdentity).ok() && store.persist(journal_to_snapshot(journal)).ok();
+    (void)game.check_session_against_patch({"Zolvin 2", "seed-1", 0, 1}, {});
+  }
+  test_support::TempDir dir;
+  HostStore store{dir / "journal.json"};
+  test_support::TestGameAdapter game;
+  DeliveryJournal journal{kIdentity, {}};
+  std::vector<HistoryItem> history;
+  bool ok = false;
+};
+
+void BM_SteadyEnqueueHistory(benchmark::State& state) {
+  SteadyParts parts(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    if (!parts.ok || !enqueue_history(parts.journal, parts.game, parts.history)) {
+      state.SkipWithError("enqueue failed");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_SteadyEnqueueHistory)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_SteadyHistoryCheck(benchmark::State& state) {
+  SteadyParts parts(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    if (!parts.ok || !check_journal_against_history(parts.journal, parts.history)) {
+      state.SkipWithError("check failed");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_SteadyHistoryCheck)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_SteadyRunDeliveries(benchmark::State& state) {
+  SteadyParts parts(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    if (!parts.ok || !run_deliveries(parts.journal, parts.game, parts.store)) {
+      state.SkipWithError("run failed");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_SteadyRunDeliveries)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
 // One step that binds a new journal and delivers every item.
 void BM_DeliverEndToEnd(benchmark::State& state) {
   const auto items = static_cast<std::size_t>(state.range(0));
   std::size_t writes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto session = std::make_unique<Session>(items);
+    auto session = std::make_unique<Session>(items, false);
     state.ResumeTiming();
     auto status = session->step();
     state.PauseTiming();
@@ -94,13 +159,13 @@ void BM_DeliverEndToEnd(benchmark::State& state) {
   }
   state.counters["journal_writes"] = static_cast<double>(writes);
 }
-BENCHMARK(BM_DeliverEndToEnd)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeliverEndToEnd)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The journal writes of the delivery above alone: the bind, then per item the write-ahead and
 // the outcome, as checkpoints of the same records in the same order.
 void BM_DeliveryJournalWrites(benchmark::State& state) {
   const auto items = static_cast<std::size_t>(state.range(0));
-  const SessionIdentity identity{"Zolvin 2", "seed-1", 0, 1, "save-1"};
+  const SessionIdentity& identity = kIdentity;
   for (auto _ : state) {
     state.PauseTiming();
     auto dir = std::make_unique<test_support::TempDir>();
@@ -111,8 +176,7 @@ void BM_DeliveryJournalWrites(benchmark::State& state) {
       return;
     }
     for (std::size_t i = 0; i < items; ++i) {
-      auto mapping = test_support::TestGameAdapter::default_mapping(static_cast<std::int64_t>(i));
-      Effect effect{received_effect_key(i), mapping.kind, std::move(mapping.payload)};
+      const Effect effect = item_effect(i);
       const bool written =
           store
               ->checkpoint(identity,
@@ -130,7 +194,7 @@ void BM_DeliveryJournalWrites(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_DeliveryJournalWrites)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeliveryJournalWrites)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace kestrune_client_core

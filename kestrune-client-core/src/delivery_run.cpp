@@ -82,9 +82,11 @@ tide_link::Result<DeliveryReport, EffectError> run_deliveries(DeliveryJournal& j
     if (!examined->has_value()) continue;
     Examined& result = **examined;
     if (result.settles_record) {
-      DeliveryRecord next{record.effect, state_after(result.outcome)};
-      if (!(next == record)) {
-        auto written = write_then_set(journal, store, std::move(next));
+      // The effect stays as it is, so the record is unchanged exactly when its state is.
+      DeliveryState next = state_after(result.outcome);
+      if (!(next == record.state)) {
+        auto written =
+            write_then_set(journal, store, DeliveryRecord{record.effect, std::move(next)});
         if (!written) return Err(written.error());
       }
     }

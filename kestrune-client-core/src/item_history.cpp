@@ -1,6 +1,11 @@
 #include "kestrune_client_core/item_history.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace kestrune_client_core {
 
@@ -40,16 +45,34 @@ tide_link::Status<> enqueue_history(DeliveryJournal& journal, GameAdapter& adapt
   return tide_link::ok_status();
 }
 
-std::set<std::string> history_keys(std::span<const HistoryItem> history) {
-  std::set<std::string> keys;
-  for (const HistoryItem& item : history) keys.insert(received_effect_key(item.index));
-  return keys;
+namespace {
+
+// The history index that `id` is the effect key of, if it is one: "received:" and exactly 20
+// decimal digits that fit 64 bits.
+std::optional<std::uint64_t> index_of_key(std::string_view id) {
+  if (!id.starts_with(kItemKeyPrefix)) return std::nullopt;
+  std::string_view digits = id.substr(kItemKeyPrefix.size());
+  if (digits.size() != 20) return std::nullopt;
+  std::uint64_t index = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+  if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return index;
 }
 
+}  // namespace
+
 tide_link::Status<> check_journal_against_history(const DeliveryJournal& journal,
-                                                  const std::set<std::string>& keys) {
+                                                  std::span<const HistoryItem> history) {
+  // Membership by index rather than by key text: a key is in the history exactly when it is
+  // the key of one of its indices.
+  std::vector<std::uint64_t> indices;
+  indices.reserve(history.size());
+  for (const HistoryItem& item : history) indices.push_back(item.index);
+  std::sort(indices.begin(), indices.end());
   for (const auto& [id, record] : journal.records) {
-    if (id.starts_with(kItemKeyPrefix) && !keys.contains(id)) {
+    if (!id.starts_with(kItemKeyPrefix)) continue;
+    std::optional<std::uint64_t> index = index_of_key(id);
+    if (!index || !std::binary_search(indices.begin(), indices.end(), *index)) {
       return Err("journal effect " + id + " is absent from server item history; delivery paused");
     }
   }

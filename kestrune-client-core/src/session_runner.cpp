@@ -178,7 +178,7 @@ tide_link::Result<RunnerStatus> SessionRunner::step(Instant now, GameAdapter& ad
     const std::vector<HistoryItem> history = client_->history();
     auto entered = enqueue_history(journal, adapter, history);
     if (!entered) return Err(entered.error());
-    auto checked = check_journal_against_history(journal, history_keys(history));
+    auto checked = check_journal_against_history(journal, history);
     if (!checked) return Err(checked.error());
     auto report = run_deliveries(journal, adapter, store);
     if (!report) return Err(report.error().text());

@@ -29,13 +29,10 @@ std::string received_effect_key(std::uint64_t index);
 tide_link::Status<> enqueue_history(DeliveryJournal& journal, GameAdapter& adapter,
                                     std::span<const HistoryItem> history);
 
-// The effect keys of every item of `history`.
-std::set<std::string> history_keys(std::span<const HistoryItem> history);
-
 // The first item record (id beginning with "received:") of the journal, in key order, whose key
-// is not in `keys` pauses with "journal effect {id} is absent from server item history; delivery
-// paused". Records with other ids are not checked.
+// is not the effect key of an item of `history` pauses with "journal effect {id} is absent from
+// server item history; delivery paused". Records with other ids are not checked.
 tide_link::Status<> check_journal_against_history(const DeliveryJournal& journal,
-                                                  const std::set<std::string>& keys);
+                                                  std::span<const HistoryItem> history);
 
 }  // namespace kestrune_client_core

@@ -106,12 +106,24 @@ TEST(CheckJournalAgainstHistory, NamesTheFirstItemRecordTheServerDoesNotKnow) {
   journal.records["manual:gift"] = {Effect{"manual:gift", EffectKind::Permanent, {}},
                                     DeliveryState::pending()};
 
-  auto checked = check_journal_against_history(journal, history_keys(history_of(6)));
+  auto checked = check_journal_against_history(journal, history_of(6));
   ASSERT_FALSE(checked.ok());
   EXPECT_EQ(checked.error(), "journal effect " + received_effect_key(7) +
                                  " is absent from server item history; delivery paused");
 
-  EXPECT_TRUE(check_journal_against_history(journal, history_keys(history_of(10))).ok());
+  EXPECT_TRUE(check_journal_against_history(journal, history_of(10)).ok());
+
+  // Ids that only look like item keys are never the key of a history item.
+  for (std::string odd : {"received:7", "received:000000000000000000007",
+                          "received:99999999999999999999", "received:0000000000000000000x"}) {
+    SCOPED_TRACE(odd);
+    DeliveryJournal one{test_identity(), {}};
+    one.records[odd] = {Effect{odd, EffectKind::Permanent, {}}, DeliveryState::pending()};
+    auto refused = check_journal_against_history(one, history_of(10));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(),
+              "journal effect " + odd + " is absent from server item history; delivery paused");
+  }
 }
 
 }  // namespace
