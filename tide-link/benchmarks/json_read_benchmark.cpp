@@ -15,10 +15,12 @@
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tide_link/json/json_reader.h"
 #include "tide_link/json/json_writer.h"
+#include "tide_link/json/record_reader.h"
 
 namespace {
 
@@ -127,8 +129,44 @@ double fastest(const std::vector<double>& times) {
   return *std::min_element(times.begin(), times.end());
 }
 
+// The same text read straight into typed records, as the data-package cache reads it.
+struct GameRecord {
+  std::unordered_map<tide_link::InternedString, std::int64_t> item_name_to_id;
+  std::unordered_map<tide_link::InternedString, std::int64_t> location_name_to_id;
+  std::string checksum;
+};
+struct PackageRecord {
+  std::unordered_map<std::string, GameRecord> games;
+};
+
+const auto& json_spec(tide_link::json::JsonSpecTag<GameRecord>) {
+  namespace json = tide_link::json;
+  static const auto spec = json::record<GameRecord>(
+      "GameData", json::required_field("item_name_to_id", &GameRecord::item_name_to_id),
+      json::required_field("location_name_to_id", &GameRecord::location_name_to_id),
+      json::required_field("checksum", &GameRecord::checksum));
+  return spec;
+}
+const auto& json_spec(tide_link::json::JsonSpecTag<PackageRecord>) {
+  namespace json = tide_link::json;
+  static const auto spec = json::record<PackageRecord>(
+      "DataPackageObject", json::required_field("games", &PackageRecord::games));
+  return spec;
+}
+
+void BM_TideLink_Records(benchmark::State& state) {
+  const std::string& text = data_package();
+  for (auto _ : state) {
+    auto package = tide_link::json::read_record_document<PackageRecord>(text);
+    if (!package) state.SkipWithError(package.error().to_string().c_str());
+    benchmark::DoNotOptimize(package);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 BENCHMARK(BM_TideLink_JsonValue)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_TideLink_BufferedValue)->ComputeStatistics("min", fastest);
+BENCHMARK(BM_TideLink_Records)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_RapidJson_Dom)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_Nlohmann_Parse)->ComputeStatistics("min", fastest);
 

@@ -4,10 +4,7 @@
 
 namespace tide_link::json {
 
-ReadResult<bool> TextSource::take_null() {
-  auto token = json_read_token_if_null(*reader_);
-  return token;
-}
+ReadResult<bool> TextSource::take_null() { return json_read_token_if_null(*reader_); }
 
 std::size_t BufferedSource::size_hint() const {
   if (const auto* array = value_->if_array()) return array->size();

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -24,9 +25,23 @@ class BufferedValue {
   BufferedValue() = default;  // null
   BufferedValue(std::nullptr_t) {}
   BufferedValue(bool value) : data_(value) {}
+  // Stored as given: an std::int64_t of 0 or more stays signed.
   BufferedValue(std::uint64_t value) : data_(value) {}
   BufferedValue(std::int64_t value) : data_(value) {}
-  BufferedValue(int value) : data_(static_cast<std::int64_t>(value)) {}
+  // Other integer types as the text reader stores them: negative values signed, others unsigned.
+  template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> &&
+                                          !std::is_same_v<I, std::uint64_t> &&
+                                          !std::is_same_v<I, std::int64_t>,
+                                      int> = 0>
+  BufferedValue(I value) {
+    if constexpr (std::is_signed_v<I>) {
+      if (value < 0) {
+        data_ = static_cast<std::int64_t>(value);
+        return;
+      }
+    }
+    data_ = static_cast<std::uint64_t>(value);
+  }
   BufferedValue(double value) : data_(value) {}
   BufferedValue(std::string value) : data_(std::move(value)) {}
   BufferedValue(const char* value) : data_(std::string(value)) {}

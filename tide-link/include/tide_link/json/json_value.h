@@ -39,10 +39,12 @@ class JsonObject {
   // As above, moving the members out of the given range (left valid but unspecified).
   static JsonObject from_unsorted(std::span<Member> members);
 
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
-  const_iterator begin() const { return members_.begin(); }
-  const_iterator end() const { return members_.end(); }
+  // Defined below JsonValue: clang instantiates the vector's members eagerly, and they need
+  // JsonValue complete.
+  std::size_t size() const;
+  bool empty() const;
+  const_iterator begin() const;
+  const_iterator end() const;
 
   // The value under `key`, or nullptr.
   const JsonValue* find(std::string_view key) const;
@@ -123,5 +125,10 @@ class JsonValue {
  private:
   Data data_;
 };
+
+inline std::size_t JsonObject::size() const { return members_.size(); }
+inline bool JsonObject::empty() const { return members_.empty(); }
+inline JsonObject::const_iterator JsonObject::begin() const { return members_.begin(); }
+inline JsonObject::const_iterator JsonObject::end() const { return members_.end(); }
 
 }  // namespace tide_link

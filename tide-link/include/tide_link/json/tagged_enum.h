@@ -72,7 +72,7 @@ template <class T, class Record>
 ReadResult<T> read_variant_record(const BufferedValue& body) {
   auto record = read_record<Record>(body);
   if (!record) return Err(std::move(record).error());
-  return T(std::move(*record));
+  return T{std::move(*record)};  // braces: clang 14 has no parenthesised aggregate init
 }
 
 template <class T>
