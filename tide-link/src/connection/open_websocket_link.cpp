@@ -1,5 +1,6 @@
 // Opening a connection: URL, TCP, TLS with its fallback to the system trust store, upgrade.
 
+#include <fmt/format.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
@@ -7,6 +8,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/http/status.hpp>
+#include <cctype>
 
 #include "error_mapping.h"
 #include "socket_log.h"

@@ -40,7 +40,7 @@ class WebSocketLink::Core : public std::enable_shared_from_this<WebSocketLink::C
   virtual void start_write(const std::string& text) = 0;
   virtual void close_tcp() = 0;
 
-  // Completion of start_read: a message of `bytes` bytes, text or binary, or a failure.
+  // Completion of start_read: one whole message (text or binary), or the read's failure.
   void on_read(const boost::system::error_code& ec, bool text, std::string payload);
   void on_write(const boost::system::error_code& ec);
   void on_close_frame();
