@@ -66,15 +66,16 @@ void store_data_package(Env& env, const std::filesystem::path& root, InternedStr
 
 boost::asio::awaitable<std::optional<GameData>> async_load_cached_data_package(
     Env& env, std::filesystem::path root, InternedString game, std::string checksum) {
-  co_return co_await run_blocking(
-      [&env, root = std::move(root), game, checksum = std::move(checksum)] {
-        return load_cached_data_package(env, root, game, checksum);
-      });
+  // Not a coroutine itself: GCC 12 miscompiled init-captures of a coroutine's own parameters
+  // here (a double free), so the parameters go straight into the work.
+  return run_blocking([&env, root = std::move(root), game, checksum = std::move(checksum)] {
+    return load_cached_data_package(env, root, game, checksum);
+  });
 }
 
 boost::asio::awaitable<void> async_store_data_package(Env& env, std::filesystem::path root,
                                                       InternedString game, GameData data) {
-  co_await run_blocking([&env, root = std::move(root), game, data = std::move(data)] {
+  return run_blocking([&env, root = std::move(root), game, data = std::move(data)] {
     store_data_package(env, root, game, data);
   });
 }

@@ -15,25 +15,27 @@ namespace tide_link {
 // The pool; made on first use, joined at exit. Any thread.
 boost::asio::thread_pool& blocking_pool();
 
-// Runs `work()` on the pool and gives its result back to the awaiting coroutine. `work` must
-// not throw, and must own or outlive everything it touches.
+namespace blocking_detail {
+// The work as a coroutine of its own: its parameter lives in the coroutine's frame (a lambda
+// coroutine's captures would not outlive the lambda).
+template <class Work>
+boost::asio::awaitable<std::invoke_result_t<Work&>> run_here(Work work) {
+  if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
+    work();
+    co_return;
+  } else {
+    co_return work();
+  }
+}
+}  // namespace blocking_detail
+
+// Runs `work()` on the pool and gives its result back to the awaiting coroutine, on the
+// awaiting coroutine's executor. `work` must not throw, and must own or outlive everything it
+// touches.
 template <class Work>
 boost::asio::awaitable<std::invoke_result_t<Work&>> run_blocking(Work work) {
-  using R = std::invoke_result_t<Work&>;
-  if constexpr (std::is_void_v<R>) {
-    co_await boost::asio::co_spawn(
-        blocking_pool(),
-        [work = std::move(work)]() mutable -> boost::asio::awaitable<void> {
-          work();
-          co_return;
-        },
-        boost::asio::use_awaitable);
-  } else {
-    co_return co_await boost::asio::co_spawn(
-        blocking_pool(),
-        [work = std::move(work)]() mutable -> boost::asio::awaitable<R> { co_return work(); },
-        boost::asio::use_awaitable);
-  }
+  return boost::asio::co_spawn(blocking_pool(), blocking_detail::run_here(std::move(work)),
+                               boost::asio::use_awaitable);
 }
 
 }  // namespace tide_link
