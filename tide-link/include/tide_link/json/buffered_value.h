@@ -22,29 +22,23 @@ using BufferedObject = std::vector<BufferedMember>;
 
 class BufferedValue {
  public:
-  BufferedValue() = default;  // null
-  BufferedValue(std::nullptr_t) {}
-  BufferedValue(bool value) : data_(value) {}
+  // The constructors that are no templates are defined below BufferedMember: clang instantiates
+  // the variant's members eagerly, and they need BufferedMember complete.
+  BufferedValue();  // null
+  BufferedValue(std::nullptr_t);
+  BufferedValue(bool value);
   // Stored as given: an std::int64_t of 0 or more stays signed.
-  BufferedValue(std::uint64_t value) : data_(value) {}
-  BufferedValue(std::int64_t value) : data_(value) {}
+  BufferedValue(std::uint64_t value);
+  BufferedValue(std::int64_t value);
   // Other integer types as the text reader stores them: negative values signed, others unsigned.
   template <class I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool> &&
                                           !std::is_same_v<I, std::uint64_t> &&
                                           !std::is_same_v<I, std::int64_t>,
                                       int> = 0>
-  BufferedValue(I value) {
-    if constexpr (std::is_signed_v<I>) {
-      if (value < 0) {
-        data_ = static_cast<std::int64_t>(value);
-        return;
-      }
-    }
-    data_ = static_cast<std::uint64_t>(value);
-  }
-  BufferedValue(double value) : data_(value) {}
-  BufferedValue(std::string value) : data_(std::move(value)) {}
-  BufferedValue(const char* value) : data_(std::string(value)) {}
+  BufferedValue(I value) : data_(integer_data(value)) {}
+  BufferedValue(double value);
+  BufferedValue(std::string value);
+  BufferedValue(const char* value);
   BufferedValue(BufferedArray value);
   BufferedValue(BufferedObject value);
 
@@ -68,6 +62,9 @@ class BufferedValue {
   Data& data() { return data_; }
 
  private:
+  template <class I>
+  static Data integer_data(I value);
+
   Data data_;
 };
 
@@ -79,6 +76,21 @@ struct BufferedMember {
   friend bool operator==(const BufferedMember&, const BufferedMember&) = default;
 };
 
+template <class I>
+inline BufferedValue::Data BufferedValue::integer_data(I value) {
+  if constexpr (std::is_signed_v<I>) {
+    if (value < 0) return static_cast<std::int64_t>(value);
+  }
+  return static_cast<std::uint64_t>(value);
+}
+inline BufferedValue::BufferedValue() = default;
+inline BufferedValue::BufferedValue(std::nullptr_t) {}
+inline BufferedValue::BufferedValue(bool value) : data_(value) {}
+inline BufferedValue::BufferedValue(std::uint64_t value) : data_(value) {}
+inline BufferedValue::BufferedValue(std::int64_t value) : data_(value) {}
+inline BufferedValue::BufferedValue(double value) : data_(value) {}
+inline BufferedValue::BufferedValue(std::string value) : data_(std::move(value)) {}
+inline BufferedValue::BufferedValue(const char* value) : data_(std::string(value)) {}
 inline BufferedValue::BufferedValue(BufferedArray value) : data_(std::move(value)) {}
 inline BufferedValue::BufferedValue(BufferedObject value) : data_(std::move(value)) {}
 inline bool operator==(const BufferedValue& a, const BufferedValue& b) {

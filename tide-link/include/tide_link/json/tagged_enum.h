@@ -23,16 +23,17 @@
 //
 // Declaring one (T is typically a std::variant of records):
 //
-//   using Part = std::variant<PlayerPart, ColorPart, TextPart>;
-//   inline const auto& json_spec(tide_link::json::JsonSpecTag<Part>) {   // in Part's namespace
+//   using Segment = std::variant<PlayerSegment, ColorSegment, TextSegment>;
+//   inline const auto& json_spec(tide_link::json::JsonSpecTag<Segment>) {   // in Segment's
+//   namespace
 //     namespace json = tide_link::json;
-//     static const json::TaggedEnumSpec<Part> spec(
+//     static const json::TaggedEnumSpec<Segment> spec(
 //         "NetworkText", "type",
-//         {{"player_id", &json::read_variant_record<Part, PlayerPart>},
-//          {"color", &json::read_variant_record<Part, ColorPart>}},
-//         json::TaggedEnumSpec<Part>::Options{.accept_index = true,
-//                                             .fallback = &json::read_variant_record<Part,
-//                                                                                    TextPart>});
+//         {{"player_id", &json::read_variant_record<Segment, PlayerSegment>},
+//          {"color", &json::read_variant_record<Segment, ColorSegment>}},
+//         json::TaggedEnumSpec<Segment>::Options{.accept_index = true,
+//                                             .fallback = &json::read_variant_record<Segment,
+//                                                                                    TextSegment>});
 //     return spec;
 //   }
 //
