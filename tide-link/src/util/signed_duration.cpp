@@ -11,6 +11,17 @@ constexpr std::int64_t kNanosPerTick = 100;
 
 }  // namespace
 
+TimePoint time_point_from_system(std::chrono::system_clock::time_point time) {
+  using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, kTicksPerSecond>>;
+  const std::int64_t since_epoch =
+      std::chrono::duration_cast<Ticks>(time.time_since_epoch()).count();
+  // The system clock counts from the Unix epoch; the time point from 1601.
+  if (since_epoch < -kUnixEpochTicks) return TimePoint{0};
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  if (since_epoch > kMax - kUnixEpochTicks) return TimePoint{kMax};
+  return TimePoint{since_epoch + kUnixEpochTicks};
+}
+
 SignedDuration signed_difference(TimePoint later, TimePoint earlier) {
   // Both lie in [0, INT64_MAX], so the magnitude of the difference fits in int64.
   const bool negative = later.ticks < earlier.ticks;

@@ -63,6 +63,15 @@ TEST(SignedDuration, DifferenceRoundTrips) {
   EXPECT_EQ(apply_signed_duration(local, signed_difference(server, local)), server);
 }
 
+TEST(SignedDuration, ClockReadingsBecomeTimePoints) {
+  using std::chrono::system_clock;
+  EXPECT_EQ(time_point_from_system(system_clock::time_point{}), kUnixEpoch);
+  EXPECT_EQ(time_point_from_system(system_clock::time_point{std::chrono::nanoseconds(1'234)}),
+            TimePoint{kUnixEpochTicks + 12});
+  EXPECT_EQ(time_point_from_system(system_clock::time_point{-std::chrono::seconds(1)}),
+            TimePoint{kUnixEpochTicks - 10'000'000});
+}
+
 TEST(ReplySlot, DeliversOnceAndClosesWhenEitherSideGoes) {
   auto [sender, receiver] = make_reply_slot<int>();
   EXPECT_EQ(receiver.poll(), ReplyReceiver<int>::Poll::Empty);
@@ -84,6 +93,14 @@ TEST(ReplySlot, DeliversOnceAndClosesWhenEitherSideGoes) {
   { auto discard = std::move(dropped); }
   EXPECT_FALSE(lonely.receiver_waiting());
   lonely.complete(1);  // dropped silently
+
+  // A receiver replaced by another lets its sender know it is gone.
+  auto [first_sender, first] = make_reply_slot<int>();
+  auto [second_sender, second] = make_reply_slot<int>();
+  first = std::move(second);
+  EXPECT_FALSE(first_sender.receiver_waiting());
+  second_sender.complete(3);
+  EXPECT_EQ(first.take(), 3);
 }
 
 }  // namespace

@@ -66,7 +66,13 @@ class ReplyReceiver {
   enum class Poll { Empty, Ready, Closed };
 
   ReplyReceiver(ReplyReceiver&&) noexcept = default;
-  ReplyReceiver& operator=(ReplyReceiver&&) noexcept = default;
+  ReplyReceiver& operator=(ReplyReceiver&& other) noexcept {
+    if (this != &other) {
+      if (state_) state_->receiver_gone = true;
+      state_ = std::move(other.state_);
+    }
+    return *this;
+  }
   ReplyReceiver(const ReplyReceiver&) = delete;
   ReplyReceiver& operator=(const ReplyReceiver&) = delete;
   ~ReplyReceiver() {

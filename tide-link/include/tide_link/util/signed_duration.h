@@ -3,6 +3,7 @@
 // handshake read RoomInfo minus the room's time, negative when the local clock is behind the
 // server's. Adding the offset to a server time point gives the matching local time point.
 
+#include <chrono>
 #include <cstdint>
 
 #include "tide_link/protocol/time_point.h"
@@ -16,6 +17,10 @@ struct SignedDuration {
 
   friend bool operator==(const SignedDuration&, const SignedDuration&) = default;
 };
+
+// A clock reading as a time point, truncated to the tick (100 ns) and kept in the time point's
+// range. Any thread.
+TimePoint time_point_from_system(std::chrono::system_clock::time_point time);
 
 // later - earlier, exact to the tick (100 ns). Any thread.
 SignedDuration signed_difference(TimePoint later, TimePoint earlier);
