@@ -42,7 +42,7 @@ std::string sanitize_file_name(std::string_view name) {
       safe += name[i];
     }
   }
-  if (is_reserved_windows_name(safe)) safe.insert(0, 1, '_');
+  if (is_reserved_windows_name(safe)) safe.insert(safe.begin(), '_');
   if (safe.size() > kMaxFileNameBytes) {
     std::size_t cut = kMaxFileNameBytes;
     while (cut > 0 && is_continuation_byte(safe[cut])) --cut;
@@ -51,7 +51,7 @@ std::string sanitize_file_name(std::string_view name) {
   // Windows drops trailing dots and spaces, and "." and ".." name folders: replacing each such
   // character keeps the name distinct and inside its folder.
   for (auto it = safe.rbegin(); it != safe.rend() && (*it == '.' || *it == ' '); ++it) *it = '_';
-  if (safe.empty()) safe = "_";
+  if (safe.empty()) safe.push_back('_');
   return safe;
 }
 
