@@ -1,6 +1,9 @@
 #include "tide_link/connection/websocket_link.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 #include "../log_capture.h"
 #include "archipelago_test_server/test_server.h"
@@ -21,6 +24,31 @@ TestServerOptions with_deflate(bool deflate = true) {
   TestServerOptions options;
   options.deflate = deflate;
   return options;
+}
+
+// The permessage-deflate payload of a message of `count` copies of `c`, compressed with an
+// 11-bit window as negotiated.
+std::string deflated_repeats(char c, std::size_t count) {
+  z_stream stream{};
+  deflateInit2(&stream, 9, Z_DEFLATED, -kDeflateWindowBits, 8, Z_DEFAULT_STRATEGY);
+  const std::string chunk(1024 * 1024, c);
+  std::string out;
+  char buffer[64 * 1024];
+  for (std::size_t left = count; left > 0;) {
+    const std::size_t n = std::min(left, chunk.size());
+    left -= n;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+    stream.avail_in = static_cast<uInt>(n);
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      deflate(&stream, left == 0 ? Z_SYNC_FLUSH : Z_NO_FLUSH);
+      out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
+  out.resize(out.size() - 4);  // the flush's 00 00 ff ff, left out on the wire
+  return out;
 }
 
 std::string text_of(const IncomingFrame& frame) {
@@ -204,7 +232,10 @@ TEST_F(WebSocketLinkTest, AMessageOverTheLimitEndsTheConnection) {
        }},
       // A small compressed frame that inflates beyond the limit.
       {"inflated", true,
-       [](TestServer& server) { server.send_text(std::string(kMaxMessageBytes + 1, 'a')); }},
+       [](TestServer& server) {
+         server.send_raw(
+             TestServer::encode_frame(0x40 | 0x1, deflated_repeats('a', kMaxMessageBytes + 1)));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
