@@ -226,12 +226,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Without flags: ten interleaved repetitions of each, reported by the fastest.
+  // Without flags: ten interleaved repetitions of the four value readers, reported by the fastest.
+  // The typed-record reading runs when asked for (--benchmark_filter=Records): the churn of its
+  // hash maps through the allocator would disturb the comparison if interleaved with it.
   std::vector<char*> arguments(argv, argv + argc);
   static char repetitions[] = "--benchmark_repetitions=10";
   static char interleave[] = "--benchmark_enable_random_interleaving=true";
   static char aggregates[] = "--benchmark_report_aggregates_only=true";
-  if (argc == 1) arguments.insert(arguments.end(), {repetitions, interleave, aggregates});
+  static char comparison[] = "--benchmark_filter=JsonValue|BufferedValue|RapidJson|Nlohmann";
+  if (argc == 1) {
+    arguments.insert(arguments.end(), {repetitions, interleave, aggregates, comparison});
+  }
   argc = static_cast<int>(arguments.size());
   argv = arguments.data();
   benchmark::Initialize(&argc, argv);
