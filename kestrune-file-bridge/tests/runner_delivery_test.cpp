@@ -40,8 +40,7 @@ class ForwardingAdapter final : public kestrune_client_core::GameAdapter {
       const kestrune_client_core::HistoryItem& item) override {
     auto mapping = client_.lookup_item_mapping(item.item_id);
     if (!mapping) return tide_link::Err(std::move(mapping).error());
-    return std::optional<kestrune_client_core::ItemMapping>(
-        kestrune_client_core::ItemMapping{mapping->kind, std::move(mapping->payload)});
+    return std::optional<kestrune_client_core::ItemMapping>(std::move(*mapping));
   }
   tide_link::Result<bool> is_effect_applied(const kestrune_client_core::Effect& effect) override {
     return client_.is_effect_applied(effect);

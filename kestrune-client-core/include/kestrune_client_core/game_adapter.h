@@ -13,6 +13,7 @@
 
 #include "kestrune_client_core/effect.h"
 #include "kestrune_client_core/effect_outcome.h"
+#include "kestrune_client_core/item_mapping.h"
 #include "kestrune_client_core/session_identity.h"
 #include "tide_link/json/json_value.h"
 #include "tide_link/result.h"
@@ -70,14 +71,6 @@ struct HistoryItem {
   std::int64_t item_id = 0;
 
   friend bool operator==(const HistoryItem&, const HistoryItem&) = default;
-};
-
-// What one received item becomes in the game: an effect of this kind with this payload.
-struct ItemMapping {
-  EffectKind kind = EffectKind::Permanent;
-  tide_link::JsonValue payload;
-
-  friend bool operator==(const ItemMapping&, const ItemMapping&) = default;
 };
 
 // The served game's operations as the runner calls them. Failures are texts, passed on unchanged.
