@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tide_link {
@@ -79,6 +80,28 @@ TEST(TimePoint, EpochSecondsOf) {
     EXPECT_EQ(epoch_seconds_of(TimePoint{c.ticks}), c.seconds);
   }
   EXPECT_FALSE(std::signbit(epoch_seconds_of(kUnixEpoch)));
+}
+
+TEST(TimePoint, WrittenAsEpochSeconds) {
+  const std::int64_t e = kUnixEpochTicks;
+  const std::vector<std::pair<std::int64_t, std::string>> cases = {
+      {e, "0.0"},
+      {0, "-11644473600.0"},
+      {e + 1, "1e-7"},
+      {e + 1005 * kTicksPerSecond / 10, "100.5"},
+      {e - kTicksPerSecond / 2, "-0.5"},
+  };
+  for (const auto& [ticks, text] : cases) {
+    SCOPED_TRACE(text);
+    std::string out;
+    write_epoch_seconds(out, TimePoint{ticks});
+    EXPECT_EQ(out, text);
+  }
+  std::string object;
+  JsonObjectWriter writer(object);
+  json_field_time(writer, "time", kUnixEpoch);
+  writer.finish();
+  EXPECT_EQ(object, R"({"time":0.0})");
 }
 
 }  // namespace
