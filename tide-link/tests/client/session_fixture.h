@@ -50,7 +50,7 @@ struct SessionFixture {
     packages.emplace(intern("Zolvin 2"), zolvin_package());
   }
 
-  // A session whose socket has no connection: every send fails.
+  // A session on `socket`; the default one has no connection and must not be used.
   ConnectedSession build(Socket socket = Socket(WebSocketLink(nullptr))) {
     auto built =
         build_session_tables(std::move(socket), room, packages, connected, SignedDuration{});
