@@ -157,7 +157,11 @@ void write_found_text(std::string& out, const JsonValue& value) {
   write_found_text(out, token_of(value));
 }
 
-JsonToken token_of(const BufferedValue& value) {
+namespace {
+
+// Buffered values and JSON values hold their scalars in the same variant positions.
+template <class Value>
+JsonToken token_of_value(const Value& value) {
   const auto& data = value.data();
   switch (data.index()) {
     case 0:
@@ -179,26 +183,10 @@ JsonToken token_of(const BufferedValue& value) {
   }
 }
 
-JsonToken token_of(const JsonValue& value) {
-  const auto& data = value.data();
-  switch (data.index()) {
-    case 0:
-      return JsonToken::null();
-    case 1:
-      return JsonToken::of_bool(std::get<1>(data));
-    case 2:
-      return JsonToken::of_unsigned(std::get<2>(data));
-    case 3:
-      return JsonToken::of_signed(std::get<3>(data));
-    case 4:
-      return JsonToken::of_float(std::get<4>(data));
-    case 5:
-      return JsonToken::of_string(std::get<5>(data));
-    case 6:
-      return JsonToken::of_kind(JsonTokenKind::Array);
-    default:
-      return JsonToken::of_kind(JsonTokenKind::Object);
-  }
-}
+}  // namespace
+
+JsonToken token_of(const BufferedValue& value) { return token_of_value(value); }
+
+JsonToken token_of(const JsonValue& value) { return token_of_value(value); }
 
 }  // namespace tide_link
