@@ -1,0 +1,75 @@
+#pragma once
+// The one object through which the program holds a connection to an Archipelago server: in turn
+// connecting (the handshake), connected (the session) and disconnected (the error that ended
+// it, kept in full). A new connection is a new handle.
+//
+// Threads: one thread at a time uses a handle; poll_events and every operation on the session
+// run on it. Nothing here blocks.
+
+#include <boost/asio/io_context.hpp>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "tide_link/client/client_error.h"
+#include "tide_link/client/client_event.h"
+#include "tide_link/client/connect_options.h"
+#include "tide_link/client/connected_session.h"
+
+namespace tide_link {
+
+// A handshake that has not ended in Connected or a refusal this long after it started fails, so
+// that a server that accepts and then stays silent does not hold the client for ever.
+inline constexpr std::chrono::seconds kHandshakeTimeout{30};
+
+class ArchipelagoClient {
+ public:
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  ArchipelagoClient(ArchipelagoClient&&) noexcept;
+  ArchipelagoClient& operator=(ArchipelagoClient&&) noexcept;
+  ~ArchipelagoClient();
+
+  bool connecting() const;
+  bool connected() const;
+  bool disconnected() const;
+  // The session while connected, else null.
+  ConnectedSession* session();
+  const ConnectedSession* session() const;
+  // The error that ended the connection while disconnected, else null.
+  const ClientError* error() const;
+
+  // Every event since the last poll, in order; never blocks, never fails. The error that ends
+  // the connection shows as an Error holding Elsewhere; the handle keeps the full error. Only
+  // the last event of a poll can end a connected handle.
+  std::vector<ClientEvent> poll_events();
+
+  // Drops the session or handshake, and with it the socket: disconnected holding Ended.
+  void end();
+
+ private:
+  friend ArchipelagoClient connect_client(std::string, std::string, std::optional<std::string>,
+                                          ConnectOptions, Clock);
+  struct Connecting;
+  struct Handshake;
+  ArchipelagoClient(std::string url, std::string slot_name, std::optional<std::string> game,
+                    ConnectOptions options, Clock clock);
+  std::vector<ClientEvent> poll_connected();
+
+  // Declared first so that it goes last: the socket and the handshake live on it.
+  std::unique_ptr<boost::asio::io_context> io_;
+  std::variant<std::unique_ptr<Handshake>, ConnectedSession, ClientError> state_;
+  Clock clock_;
+};
+
+// A handle in state connecting; touches no network, file or thread until the first poll.
+// `clock` measures the handshake timeout (the steady clock when absent). Cannot fail.
+ArchipelagoClient connect_client(std::string url, std::string slot_name,
+                                 std::optional<std::string> game, ConnectOptions options,
+                                 ArchipelagoClient::Clock clock = {});
+
+}  // namespace tide_link

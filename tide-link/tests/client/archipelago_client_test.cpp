@@ -1,0 +1,194 @@
+// The client handle against the local test server's scripted room: the handshake, its refusals,
+// the scheme rule and the handle's states.
+#include "tide_link/client/archipelago_client.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "archipelago_scripted_room/scripted_room.h"
+#include "archipelago_test_server/test_server.h"
+#include "tide_link/cache/data_package_cache.h"
+#include "tide_link/env/env.h"
+
+namespace tide_link {
+namespace {
+
+using archipelago_scripted_room::ScriptedRoom;
+using archipelago_test_server::TestServer;
+using namespace std::chrono_literals;
+
+// Polls until `done` holds for the events gathered so far, or the deadline passes.
+bool poll_until(ArchipelagoClient& client, std::vector<ClientEvent>& events,
+                const std::function<bool()>& done, std::chrono::seconds timeout = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    for (ClientEvent& event : client.poll_events()) events.push_back(std::move(event));
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// The member `key` of an object, or null.
+JsonValue field(const JsonValue& object, std::string_view key) {
+  const JsonValue* found = object.find(key);
+  return found ? *found : JsonValue{};
+}
+
+bool is_elsewhere_error(const ClientEvent& event) {
+  const auto* error = std::get_if<ClientEvent::Error>(&event.value);
+  return error && std::holds_alternative<ClientError::Elsewhere>(error->error.value);
+}
+
+class ClientTest : public ::testing::Test {
+ protected:
+  ConnectOptions options() {
+    ConnectOptions chosen;
+    chosen.cache_dir = cache_dir;
+    return chosen;
+  }
+
+  ArchipelagoClient connect(std::string url, ConnectOptions chosen) {
+    return connect_client(std::move(url), "Player1", "Zolvin 2", std::move(chosen));
+  }
+
+  void TearDown() override { std::filesystem::remove_all(cache_dir); }
+
+  std::filesystem::path cache_dir = std::filesystem::temp_directory_path() /
+                                    ("tide-link-client-test-" + std::to_string(::getpid()));
+  TestServer server;
+};
+
+TEST_F(ClientTest, ConnectsRequestingOnlyTheMissingPackagesAndWritesTheCache) {
+  auto script = archipelago_scripted_room::one_player_room();
+  script.slots[0].items = {NetworkItem{77, 5, 1, 0}};
+  ScriptedRoom room(server, script);
+  ConnectOptions chosen = options();
+  chosen.password = "secret";
+  chosen.items_handling = ItemsHandling{};
+  chosen.items_handling->own_world = true;
+  chosen.items_handling->starting_inventory = true;
+  ArchipelagoClient client = connect(server.url("ws"), chosen);
+  std::vector<ClientEvent> events;
+  ASSERT_TRUE(poll_until(client, events, [&] { return !events.empty(); }));
+  ASSERT_TRUE(client.connected()) << (client.error() ? to_string(*client.error()) : "");
+  EXPECT_TRUE(std::holds_alternative<ClientEvent::Connected>(events[0].value));
+  ASSERT_TRUE(poll_until(client, events, [&] { return client.session()->history.size() == 1; }));
+  EXPECT_EQ(client.session()->history[0].item.item.name, intern("Sword"));
+
+  EXPECT_EQ(room.data_package_requests(), (std::vector<std::vector<std::string>>{{"Zolvin 2"}}));
+  const auto connects = room.connect_packets();
+  ASSERT_EQ(connects.size(), 1u);
+  const JsonValue& packet = connects[0];
+  EXPECT_EQ(field(packet, "password"), JsonValue("secret"));
+  EXPECT_EQ(field(packet, "game"), JsonValue("Zolvin 2"));
+  EXPECT_EQ(field(packet, "name"), JsonValue("Player1"));
+  EXPECT_EQ(field(packet, "uuid"), JsonValue(""));
+  EXPECT_EQ(field(packet, "items_handling"), JsonValue(7));
+  EXPECT_EQ(field(packet, "slot_data"), JsonValue(true));
+  const JsonValue version = field(packet, "version");
+  EXPECT_EQ(field(version, "major"), JsonValue(0));
+  EXPECT_EQ(field(version, "minor"), JsonValue(6));
+  EXPECT_EQ(field(version, "build"), JsonValue(6));
+  EXPECT_EQ(field(version, "class"), JsonValue("Version"));
+  EXPECT_TRUE(
+      load_cached_data_package(posix_env(), cache_dir, intern("Zolvin 2"), "zolvin-1").has_value());
+
+  // A second connection finds the package in the cache and asks for none.
+  ArchipelagoClient again = connect(server.url("ws"), options());
+  std::vector<ClientEvent> again_events;
+  ASSERT_TRUE(poll_until(again, again_events, [&] { return !again_events.empty(); }));
+  EXPECT_TRUE(again.connected());
+  EXPECT_EQ(room.data_package_requests().size(), 1u);
+  EXPECT_EQ(field(room.connect_packets().back(), "password"), JsonValue());
+}
+
+TEST_F(ClientTest, AWrongPasswordGivesOneErrorAndTheHandleKeepsTheRefusal) {
+  auto script = archipelago_scripted_room::one_player_room();
+  script.password = "right";
+  ScriptedRoom room(server, script);
+  ConnectOptions chosen = options();
+  chosen.password = "wrong";
+  ArchipelagoClient client = connect(server.url("ws"), chosen);
+  std::vector<ClientEvent> events;
+  ASSERT_TRUE(poll_until(client, events, [&] { return !events.empty(); }));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(is_elsewhere_error(events[0]));
+  ASSERT_TRUE(client.disconnected());
+  EXPECT_EQ(*client.error(),
+            (ClientError{ClientError::Refused{{parse_refusal_reason("InvalidPassword")}}}));
+  EXPECT_TRUE(client.poll_events().empty());
+  EXPECT_TRUE(client.disconnected());
+}
+
+TEST_F(ClientTest, APrintBeforeRoomInfoIsAnUnexpectedResponse) {
+  auto script = archipelago_scripted_room::one_player_room();
+  script.misbehaviour.packet_before_room_info = true;
+  ScriptedRoom room(server, script);
+  ArchipelagoClient client = connect(server.url("ws"), options());
+  std::vector<ClientEvent> events;
+  ASSERT_TRUE(poll_until(client, events, [&] { return client.disconnected(); }));
+  EXPECT_EQ(client.error()->value.index(), ClientError::Variant(ClientError::Protocol{}).index());
+  EXPECT_NE(to_string(*client.error()).find("Print"), std::string::npos);
+}
+
+TEST_F(ClientTest, ASchemelessUrlTriesSecureFirstThenPlain) {
+  ScriptedRoom room(server, archipelago_scripted_room::one_player_room());
+  ArchipelagoClient client = connect("127.0.0.1:" + std::to_string(server.port()), options());
+  std::vector<ClientEvent> events;
+  ASSERT_TRUE(poll_until(client, events, [&] { return !events.empty(); }));
+  EXPECT_TRUE(client.connected()) << (client.error() ? to_string(*client.error()) : "");
+  EXPECT_GE(server.failed_handshake_count(), 1u);
+  EXPECT_EQ(server.upgraded_count(), 1u);
+}
+
+TEST_F(ClientTest, NoGameWithoutATrackerTagFailsBeforeAnyConnection) {
+  ArchipelagoClient client = connect_client(server.url("ws"), "Player1", std::nullopt, options());
+  EXPECT_TRUE(client.connecting());
+  EXPECT_EQ(server.accept_count(), 0u);
+  std::vector<ClientEvent> events;
+  ASSERT_TRUE(poll_until(client, events, [&] { return client.disconnected(); }));
+  EXPECT_TRUE(std::holds_alternative<ClientError::Usage>(client.error()->value));
+  EXPECT_EQ(server.accept_count(), 0u);
+}
+
+TEST_F(ClientTest, ASilentServerTimesOutWithoutBlockingAPoll) {
+  archipelago_test_server::TestServerOptions hanging;
+  hanging.hang_after_accept = true;
+  TestServer silent(hanging);
+  auto now = std::chrono::steady_clock::time_point{};
+  ArchipelagoClient client =
+      connect_client(silent.url("ws"), "Player1", "Zolvin 2", options(), [&now] { return now; });
+  EXPECT_TRUE(client.poll_events().empty());
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (silent.accept_count() == 0 && std::chrono::steady_clock::now() < deadline) {
+    EXPECT_TRUE(client.poll_events().empty());
+    std::this_thread::yield();
+  }
+  ASSERT_EQ(silent.accept_count(), 1u);
+  EXPECT_TRUE(client.poll_events().empty());
+  EXPECT_TRUE(client.connecting());
+  now += kHandshakeTimeout;
+  const auto events = client.poll_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(is_elsewhere_error(events[0]));
+  ASSERT_TRUE(client.disconnected());
+  EXPECT_EQ(to_string(*client.error()), "Archipelago handshake did not finish within 30 seconds");
+}
+
+TEST_F(ClientTest, EndingDropsTheConnection) {
+  ScriptedRoom room(server, archipelago_scripted_room::one_player_room());
+  ArchipelagoClient client = connect(server.url("ws"), options());
+  std::vector<ClientEvent> events;
+  ASSERT_TRUE(poll_until(client, events, [&] { return client.connected(); }));
+  client.end();
+  EXPECT_TRUE(std::holds_alternative<ClientError::Ended>(client.error()->value));
+  EXPECT_TRUE(client.poll_events().empty());
+  EXPECT_TRUE(client.disconnected());
+}
+
+}  // namespace
+}  // namespace tide_link
