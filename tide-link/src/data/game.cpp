@@ -3,8 +3,8 @@
 namespace tide_link {
 namespace {
 
-// Fills one list and its id map from a name-to-id map. Where an id is named twice, the name
-// whose text sorts last keeps it, whatever order the hash map yields.
+// Fills one list and its id map from a name-to-id map, in the map's order. Where an id is named
+// twice, the later name keeps it.
 template <class Entry>
 void index_names(InternedString game, const NameToIdMap& names, std::vector<Entry>& entries,
                  std::unordered_map<std::int64_t, std::size_t>& by_id) {
@@ -13,8 +13,7 @@ void index_names(InternedString game, const NameToIdMap& names, std::vector<Entr
   for (const auto& [name, id] : names) {
     const std::size_t position = entries.size();
     entries.push_back(Entry{name, game, id});
-    auto [slot, inserted] = by_id.try_emplace(id, position);
-    if (!inserted && entries[slot->second].name < name) slot->second = position;
+    by_id.insert_or_assign(id, position);
   }
 }
 

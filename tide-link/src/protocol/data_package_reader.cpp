@@ -7,10 +7,15 @@
 
 namespace tide_link {
 
+// Fills the map in document order.
+using NameToIdMapReader = json::MapReader<json::InternedKey, json::I64Reader, NameToIdMap>;
+
 inline const auto& json_spec(json::JsonSpecTag<GameData>) {
   static const auto spec = json::record<GameData>(
-      "GameData", json::required_field("item_name_to_id", &GameData::item_name_to_id),
-      json::required_field("location_name_to_id", &GameData::location_name_to_id),
+      "GameData",
+      json::required_field<NameToIdMapReader>("item_name_to_id", &GameData::item_name_to_id),
+      json::required_field<NameToIdMapReader>("location_name_to_id",
+                                              &GameData::location_name_to_id),
       json::required_field("checksum", &GameData::checksum));
   return spec;
 }

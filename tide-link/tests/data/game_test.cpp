@@ -7,6 +7,7 @@
 #include "../log_capture.h"
 #include "tide_link/data/game_lookup.h"
 #include "tide_link/data/resolved_item.h"
+#include "tide_link/protocol/data_package.h"
 
 namespace tide_link {
 namespace {
@@ -33,9 +34,32 @@ TEST(GameIndex, IndexesEveryNameByItsId) {
             (Location{intern("Cave"), intern("Zolvin 2"), 5}));
 }
 
-TEST(GameIndex, AnIdNamedTwiceKeepsOneNameWhateverTheHashOrder) {
-  // Many names for one id, so that the hash map's order is all but sure to differ from any
-  // order of the texts.
+TEST(GameIndex, AnIdNamedTwiceGoesToTheNameLaterInTheDocument) {
+  struct Case {
+    std::string bytes;
+    std::string item_owner;
+    std::string location_owner;
+  };
+  const std::vector<Case> cases = {
+      {R"({"item_name_to_id":{"Sword":7,"Blade":7},"location_name_to_id":{"Cave":5,"Den":5},)"
+       R"("checksum":""})",
+       "Blade", "Den"},
+      {R"({"item_name_to_id":{"Blade":7,"Sword":7},"location_name_to_id":{"Den":5,"Cave":5},)"
+       R"("checksum":""})",
+       "Sword", "Cave"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    auto data = read_cached_game_data(c.bytes);
+    ASSERT_TRUE(data.ok()) << data.error().to_string();
+    const GameIndex index = build_game_index(intern("G"), *data);
+    EXPECT_EQ(index.items.size(), 2u);
+    EXPECT_EQ(index.items[index.item_by_id.at(7)].name, intern(c.item_owner));
+    EXPECT_EQ(index.locations[index.location_by_id.at(5)].name, intern(c.location_owner));
+  }
+}
+
+TEST(GameIndex, AnIdNamedManyTimesGoesToTheLastNameInserted) {
   GameData data;
   for (int i = 0; i < 64; ++i) data.item_name_to_id.emplace(intern(fmt::format("n{:02}", i)), 1);
   const GameIndex index = build_game_index(intern("G"), data);

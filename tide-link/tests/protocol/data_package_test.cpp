@@ -49,6 +49,18 @@ TEST(GameDataCache, ReadsBackWhatItWrote) {
   EXPECT_EQ(*read, game);
 }
 
+TEST(GameDataCache, KeepsTheDocumentOrderOfEachMap) {
+  // A repeated name takes its later id but keeps its first place.
+  auto read =
+      read_cached_game_data(R"({"item_name_to_id":{"Zed":3,"Alpha":1,"Mid":2,"Zed":4},)"
+                            R"("location_name_to_id":{"Tower":6,"Cave":5},"checksum":"c"})");
+  ASSERT_TRUE(read.ok()) << read.error().to_string();
+  std::string out;
+  write_game_data(*read, out);
+  EXPECT_EQ(out, R"({"item_name_to_id":{"Zed":4,"Alpha":1,"Mid":2},)"
+                 R"("location_name_to_id":{"Tower":6,"Cave":5},"checksum":"c"})");
+}
+
 TEST(GameDataCache, AcceptsTheFormsAValidFileCanTake) {
   struct Case {
     std::string bytes;

@@ -59,9 +59,9 @@ struct Game {
 // The game table of a session: game name to game.
 using GameTable = std::unordered_map<InternedString, Game>;
 
-// The lists hold one entry per name of the package's maps. Where two names carry the same id,
-// the id maps to the name whose text sorts last, so the result never depends on the maps' hash
-// order. The package's checksum is not kept. Any thread.
+// The lists hold one entry per name of the package's maps, in the maps' order. Where two names
+// carry the same id, the id maps to the later of them. The package's checksum is not kept. Any
+// thread.
 GameIndex build_game_index(InternedString game, const GameData& data);
 
 // Builds and inserts an indexed game for every package, under its name (replacing an entry of

@@ -7,17 +7,15 @@
 #include <unordered_map>
 
 #include "tide_link/interned_string.h"
+#include "tide_link/protocol/name_to_id_map.h"
 
 namespace tide_link {
 
-// Name to id; no order (ids need not be unique or positive).
-using NameToIdMap = std::unordered_map<InternedString, std::int64_t>;
-
 // One game's tables.
 struct GameData {
-  NameToIdMap item_name_to_id;
-  NameToIdMap location_name_to_id;
-  std::string checksum;  // the server's checksum of this game's package, held unchanged
+  NameToIdMap item_name_to_id;      // in document order
+  NameToIdMap location_name_to_id;  // in document order
+  std::string checksum;             // the server's checksum of this game's package, held unchanged
 
   friend bool operator==(const GameData&, const GameData&) = default;
 };
