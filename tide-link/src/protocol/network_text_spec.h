@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tide_link/json/found_text.h"
 #include "tide_link/json/integer_text.h"
@@ -29,34 +30,24 @@ struct I64StringReader {
 // empty object. The index is not accepted.
 struct TextColorReader {
   using value_type = TextColor;
-  static void write_expected(std::string& out) { out += "enum TextColor"; }
+  static void write_expected(std::string& out) { spec().write_expected(out); }
   template <class Source>
   static ReadResult<TextColor> read(Source& source) {
-    auto token = source.token();
-    if (!token) return Err(std::move(token).error());
-    if (token->kind == JsonTokenKind::String) return by_name(token->text);
-    if (token->kind != JsonTokenKind::Object) {
-      return Err(invalid_type_error(*token, "string or map"));
-    }
-    auto held = source.read_buffered_value();
-    if (!held) return Err(std::move(held).error());
-    const BufferedObject& members = *held->if_object();
-    if (members.size() != 1) {
-      return Err(
-          invalid_value_error(JsonToken::of_kind(JsonTokenKind::Object), "map with a single key"));
-    }
-    auto color = by_name(members.front().key);
-    if (!color) return color;
-    const BufferedValue& unit = members.front().value;
-    const bool empty_object = unit.if_object() != nullptr && unit.if_object()->empty();
-    if (!unit.is_null() && !empty_object) return Err(invalid_type_error(token_of(unit), "unit"));
-    return color;
+    return spec().read(source);
   }
 
  private:
-  static ReadResult<TextColor> by_name(std::string_view name) {
-    if (auto color = text_color_from_name(name)) return *color;
-    return Err(unknown_variant_error(name, text_color_names()));
+  static const json::UnitEnumSpec<TextColor>& spec() {
+    static const json::UnitEnumSpec<TextColor> colors = [] {
+      std::vector<json::UnitEnumSpec<TextColor>::Variant> variants;
+      for (std::string_view name : text_color_names()) {
+        variants.push_back({name, *text_color_from_name(name)});
+      }
+      return json::UnitEnumSpec<TextColor>(
+          "TextColor", std::move(variants),
+          json::UnitEnumSpec<TextColor>::UnitValue::NullOrEmptyObject);
+    }();
+    return colors;
   }
 };
 

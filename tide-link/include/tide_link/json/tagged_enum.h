@@ -149,8 +149,14 @@ class UnitEnumSpec {
     E value;
   };
 
-  UnitEnumSpec(std::string_view enum_name, std::vector<Variant> variants)
-      : expected_("enum " + std::string(enum_name)), variants_(std::move(variants)) {
+  // What the value of the single-key form may be besides null (text colours also send {}).
+  enum class UnitValue { Null, NullOrEmptyObject };
+
+  UnitEnumSpec(std::string_view enum_name, std::vector<Variant> variants,
+               UnitValue unit_value = UnitValue::Null)
+      : expected_("enum " + std::string(enum_name)),
+        variants_(std::move(variants)),
+        unit_value_(unit_value) {
     for (const auto& variant : variants_) names_.push_back(variant.name);
   }
 
@@ -174,9 +180,10 @@ class UnitEnumSpec {
     }
     auto value = by_name(members.front().key);
     if (!value) return value;
-    if (!members.front().value.is_null()) {
-      return Err(invalid_type_error(token_of(members.front().value), "unit"));
-    }
+    const BufferedValue& unit = members.front().value;
+    const bool empty_object = unit_value_ == UnitValue::NullOrEmptyObject &&
+                              unit.if_object() != nullptr && unit.if_object()->empty();
+    if (!unit.is_null() && !empty_object) return Err(invalid_type_error(token_of(unit), "unit"));
     return value;
   }
 
@@ -190,6 +197,7 @@ class UnitEnumSpec {
   std::string expected_;
   std::vector<Variant> variants_;
   std::vector<std::string_view> names_;
+  UnitValue unit_value_;
 };
 
 }  // namespace tide_link::json
