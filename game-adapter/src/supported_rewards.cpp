@@ -11,6 +11,12 @@ bool is_supported_item_id(std::int64_t id) {
   return (id >= 1 && id <= 188) || (id >= 501 && id <= 513);
 }
 
+bool is_supported_payload(const JsonValue& payload) {
+  const JsonValue* supported = payload.find("supported");
+  const bool* flag = supported != nullptr ? supported->if_bool() : nullptr;
+  return flag != nullptr && *flag;
+}
+
 std::int64_t catalog_item_id(const JsonValue& item) {
   const JsonValue* id = item.find("id");
   auto integer = id != nullptr ? json_integer(*id) : std::nullopt;

@@ -13,6 +13,11 @@ namespace game_adapter {
 
 bool is_supported_item_id(std::int64_t id);
 
+// Whether an effect's payload marks a reward this client delivers: only an object whose member
+// `supported` is the boolean true. A missing member, false, "true", 1 or a payload that is no
+// object all mean unsupported.
+bool is_supported_payload(const tide_link::JsonValue& payload);
+
 // The `id` of one catalog item, read by the integer reading of the patch rules; an item
 // without such an id is a fault of the catalog and stops the program.
 std::int64_t catalog_item_id(const tide_link::JsonValue& item);
