@@ -5,7 +5,7 @@
 namespace kestrune_client {
 
 void SnapshotSlot::publish(GuiSnapshot snapshot) {
-  std::optional<GuiSnapshot> incoming(std::move(snapshot));
+  auto incoming = std::make_unique<GuiSnapshot>(std::move(snapshot));
   {
     std::lock_guard lock(mutex_);
     latest_.swap(incoming);
@@ -14,12 +14,13 @@ void SnapshotSlot::publish(GuiSnapshot snapshot) {
 }
 
 std::optional<GuiSnapshot> SnapshotSlot::take() {
-  std::optional<GuiSnapshot> taken;
+  std::unique_ptr<GuiSnapshot> taken;
   {
     std::lock_guard lock(mutex_);
     taken.swap(latest_);
   }
-  return taken;
+  if (!taken) return std::nullopt;
+  return std::move(*taken);
 }
 
 }  // namespace kestrune_client

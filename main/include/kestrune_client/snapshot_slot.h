@@ -3,10 +3,11 @@
 // replaces it after every tick, the window takes it out once per frame; a snapshot nobody took
 // in time is simply replaced, so only the newest counts.
 //
-// Safe for any number of threads. The mutex is held only to move a snapshot in or out, never
-// while one is built, copied or destroyed, so neither side waits long on the other; a thread
-// that fails while holding it releases it, so later calls still work.
+// Safe for any number of threads. The mutex is held only to swap the held snapshot's pointer,
+// never while a snapshot is built, copied, moved or destroyed, so neither side waits long on the
+// other, and nothing that could fail runs under it.
 
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -24,7 +25,7 @@ class SnapshotSlot {
 
  private:
   std::mutex mutex_;
-  std::optional<GuiSnapshot> latest_;  // guarded by mutex_
+  std::unique_ptr<GuiSnapshot> latest_;  // guarded by mutex_; null when empty
 };
 
 }  // namespace kestrune_client

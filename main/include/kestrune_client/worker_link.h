@@ -49,6 +49,7 @@ class GuiHandle {
   ~GuiHandle();
 
  private:
+  // The functions below reach the shared parts through it (worker_link.cpp).
   friend class GuiLinkAccess;
   GuiHandle(std::shared_ptr<CommandChannel> channel, std::shared_ptr<SnapshotSlot> slot);
 
@@ -66,6 +67,7 @@ class WorkerLink {
   ~WorkerLink();
 
  private:
+  // The functions below reach the shared parts through it (worker_link.cpp).
   friend class GuiLinkAccess;
   WorkerLink(std::shared_ptr<CommandChannel> channel, std::shared_ptr<SnapshotSlot> slot);
 
