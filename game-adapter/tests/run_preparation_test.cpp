@@ -290,6 +290,16 @@ TEST_F(RunPreparationTest, FailuresBeforeTheBridgeLeaveNothingBehind) {
   }
 }
 
+TEST_F(RunPreparationTest, RunDirectoryTheProfileCannotNameIsRefusedBeforeAnyWrite) {
+  // Without this the configuration would be written and the profile refused after it, leaving an
+  // incomplete run behind.
+  const std::filesystem::path run = dir_ / "runs" / "br\xffndle";
+  auto refused = prepare(run, kEndpoint);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "path contains invalid UTF-8 characters");
+  EXPECT_TRUE(std::filesystem::is_empty(run));
+}
+
 TEST_F(RunPreparationTest, AnEntryThatCannotBeLookedAtIsNotTakenForAbsent) {
   test_support::FaultEnv env;
   env.inject({.call = EnvCall::kMetadata, .code = EACCES, .path_contains = "journal.json"});

@@ -1,0 +1,111 @@
+// The pilot end to end below the network: a prepared run opened by the adapter, the runner's
+// journal and delivery runs, and a simulated game. Supported rewards are applied once; an
+// unsupported one is parked as Rejected, also after a confirmed retry, and never reaches the game.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "game_adapter/game_adapter.h"
+#include "kestrune_client_core/delivery_run.h"
+#include "kestrune_client_core/host_store.h"
+#include "kestrune_client_core/item_history.h"
+#include "simulated_game/simulated_game.h"
+#include "support/prepared_run_fixture.h"
+
+namespace game_adapter {
+namespace {
+
+using game_adapter_test::slot_data_for;
+using game_adapter_test::valid_patch;
+using kestrune_client_core::DeliveryJournal;
+using kestrune_client_core::DeliveryState;
+using kestrune_client_core::HistoryItem;
+using kestrune_client_core::received_effect_key;
+
+class PilotDeliveryTest : public game_adapter_test::PreparedRunTest {
+ protected:
+  void SetUp() override {
+    PreparedRunTest::SetUp();
+    auto opened = open_prepared_run(profile, env);
+    ASSERT_TRUE(opened) << opened.error();
+    adapter.emplace(std::move(*opened));
+    test_support::SimulatedGameOptions options;
+    options.bridge_dir = profile.bridge_dir;
+    options.save_dir = dir / "saves";
+    options.boot = "boot-1";
+    options.capabilities.repeatable_effects = false;
+    game = std::make_unique<test_support::SimulatedGame>(tide_link::posix_env(), options);
+    store.emplace(profile.journal_path);
+  }
+
+  // Pairs as the runner does and enters `history` into the bound journal.
+  DeliveryJournal pair_and_enqueue(const std::vector<HistoryItem>& history) {
+    const tide_link::JsonValue slot_data = slot_data_for(valid_patch());
+    EXPECT_TRUE(adapter->check_slot_data_against_patch(slot_data));
+    auto identity =
+        adapter->check_session_against_patch({"Zolvin 2", "ZV2-7741-HOLLOW", 0, 3}, slot_data);
+    EXPECT_TRUE(identity) << identity.error();
+    auto bound = store->bind(*identity);
+    EXPECT_TRUE(bound) << bound.error();
+    auto journal = kestrune_client_core::reconcile_snapshot(*identity, *bound);
+    EXPECT_TRUE(journal);
+    auto entered = kestrune_client_core::enqueue_history(*journal, *adapter, history);
+    EXPECT_TRUE(entered) << entered.error();
+    env.on_pause = [this] { ASSERT_TRUE(game->tick()); };
+    return std::move(*journal);
+  }
+
+  // Delivery runs, the game taking a turn before each, until no record is Pending; at most
+  // `runs` of them.
+  void deliver(DeliveryJournal& journal, int runs = 20) {
+    for (int run = 0; run < runs; ++run) {
+      ASSERT_TRUE(game->tick());
+      auto report = kestrune_client_core::run_deliveries(journal, *adapter, *store);
+      ASSERT_TRUE(report);
+      bool pending = false;
+      for (const auto& [id, record] : journal.records) {
+        pending |= record.state == DeliveryState::pending();
+      }
+      if (!pending) return;
+    }
+    FAIL() << "records still pending";
+  }
+
+  std::uint64_t applied(std::uint64_t index) {
+    return test_support::SimulatedGame::applied_count(dir / "saves", "save-brindle-1",
+                                                      received_effect_key(index));
+  }
+
+  game_adapter_test::TurnTakingEnv env;
+  std::optional<GameAdapter> adapter;
+  std::unique_ptr<test_support::SimulatedGame> game;
+  std::optional<kestrune_client_core::HostStore> store;
+};
+
+TEST_F(PilotDeliveryTest, SupportedRewardsAreAppliedOnceAndOthersParked) {
+  DeliveryJournal journal = pair_and_enqueue({{0, 188}, {1, 219}, {2, 501}, {3, 188}});
+  deliver(journal);
+
+  const DeliveryState rejected =
+      DeliveryState::rejected("reward outside permanent-only Vantle pilot");
+  EXPECT_EQ(journal.records.at(received_effect_key(0)).state, DeliveryState::completed());
+  EXPECT_EQ(journal.records.at(received_effect_key(1)).state, rejected);
+  EXPECT_EQ(journal.records.at(received_effect_key(2)).state, DeliveryState::completed());
+  EXPECT_EQ(journal.records.at(received_effect_key(3)).state, DeliveryState::completed());
+  EXPECT_EQ(applied(0), 1u);
+  EXPECT_EQ(applied(1), 0u);
+  EXPECT_EQ(applied(2), 1u);
+  EXPECT_EQ(applied(3), 1u);
+
+  // A confirmed retry of the parked reward is refused in the same words.
+  ASSERT_TRUE(kestrune_client_core::retry_effect(&journal, received_effect_key(1), true, *store));
+  deliver(journal);
+  EXPECT_EQ(journal.records.at(received_effect_key(1)).state, rejected);
+  EXPECT_EQ(applied(1), 0u);
+  EXPECT_EQ(applied(0), 1u);
+}
+
+}  // namespace
+}  // namespace game_adapter
