@@ -31,7 +31,7 @@ class GameAdapter;
 // ("profile mapping differs from pinned original catalog"); then BridgeClient::open (its texts,
 // among them the lock's). The client checks slot data with validate_slot_data, sends slot data
 // to the game and expects locations, goal and permanent effects only. On failure nothing stays
-// open and nothing is written.
+// open; the only thing ever created is the bridge directory with its lock file, by the client.
 tide_link::Result<GameAdapter> open_prepared_run(kestrune_file_bridge::Profile profile,
                                                  tide_link::Env& env = tide_link::posix_env());
 
