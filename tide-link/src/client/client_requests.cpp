@@ -7,6 +7,8 @@ namespace tide_link {
 
 Status<ClientError> mark_locations_checked(ConnectedSession& session,
                                            const std::vector<std::int64_t>& ids) {
+  // Nothing to report: an empty LocationChecks would only cost the server a packet.
+  if (ids.empty()) return ok_status();
   for (const std::int64_t id : ids) {
     if (!location_name(*session.own_game, id)) {
       return Err(ClientError{ClientError::Usage{

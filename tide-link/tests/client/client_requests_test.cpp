@@ -21,8 +21,10 @@ TEST_F(RequestsTest, MarkingSendsInOrderAndEarnsPointsOncePerLocation) {
   // Only the server's confirmation changes what it has reported.
   EXPECT_FALSE(session.checked_locations.contains(5));
 
+  // An empty list sends nothing: the next frame the server sees is the marker.
   ASSERT_TRUE(mark_locations_checked(session, {}));
-  EXPECT_EQ(texts_once(2).back(), R"([{"cmd":"LocationChecks","locations":[]}])");
+  ASSERT_TRUE(session.socket.send_message(ClientMessage{ClientMessage::Say{"marker"}}));
+  EXPECT_EQ(texts_once(2).back(), R"([{"cmd":"Say","text":"marker"}])");
   EXPECT_EQ(session.hint_points, 5);
 }
 
@@ -36,6 +38,16 @@ TEST_F(RequestsTest, AnUnknownLocationSendsNothingAndSaysWhy) {
   const auto texts = texts_once(1);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_NE(texts[0].find("marker"), std::string::npos);
+}
+
+TEST_F(RequestsTest, AnOwnGameWithoutDataPackageAcceptsAnyLocation) {
+  fixture.packages.clear();
+  ConnectedSession session = open_session();
+  ASSERT_TRUE(mark_locations_checked(session, {42}));
+  EXPECT_EQ(texts_once(1).back(), R"([{"cmd":"LocationChecks","locations":[42]}])");
+  // A location the session did not list gets an entry, but earns no points.
+  EXPECT_TRUE(session.locations.at(42));
+  EXPECT_EQ(session.hint_points, 3);
 }
 
 TEST_F(RequestsTest, BarriersAreAnsweredInTheOrderSent) {

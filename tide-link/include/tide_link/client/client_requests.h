@@ -18,7 +18,7 @@ namespace tide_link {
 // Usage UnknownLocation names the first one and nothing is sent. After the send each id counts
 // as checked locally, earning location_check_points once per location that was unchecked; the
 // server-confirmed set changes only when the server's RoomUpdate says so. A failed send is
-// returned as it is and changes nothing.
+// returned as it is and changes nothing. An empty list sends nothing and succeeds.
 Status<ClientError> mark_locations_checked(ConnectedSession& session,
                                            const std::vector<std::int64_t>& ids);
 
