@@ -339,6 +339,7 @@ struct ScriptedRoom::State {
                             : std::nullopt;
           if (!number) continue;
           location_checks.push_back(*number);
+          if (script.misbehaviour.unconfirmed_location_checks) continue;
           // Unknown and repeated ids are ignored, as real servers do.
           const bool known = std::find(own->missing_locations.begin(), own->missing_locations.end(),
                                        *number) != own->missing_locations.end() ||
@@ -396,6 +397,7 @@ struct ScriptedRoom::State {
   void on_text(Connection& connection, const std::string& text) {
     std::vector<JsonValue> answers;
     bool close = false;
+    bool one_frame = false;
     {
       std::lock_guard lock(mutex);
       auto document = tide_link::json_read_document(text);
@@ -409,13 +411,23 @@ struct ScriptedRoom::State {
             continue;
           }
           commands.push_back(*cmd);
+          one_frame = one_frame || (*cmd == "Connect" && script.connected_and_items_in_one_frame);
           auto more = answer(&connection, *cmd, request, close);
           std::move(more.begin(), more.end(), std::back_inserter(answers));
           if (close) break;
         }
       }
     }
-    for (const auto& packet_value : answers) connection.send_text(frame_of(packet_value));
+    if (one_frame && !answers.empty()) {
+      std::string frame;
+      for (const auto& packet_value : answers) {
+        frame += frame.empty() ? "[" : ",";
+        tide_link::json_write_value(frame, packet_value);
+      }
+      connection.send_text(frame + "]");
+    } else {
+      for (const auto& packet_value : answers) connection.send_text(frame_of(packet_value));
+    }
     if (close) connection.send_close(1011, "");
     std::lock_guard lock(mutex);
     bump();
@@ -481,6 +493,16 @@ void ScriptedRoom::set_misbehaviour(Misbehaviour misbehaviour) {
   state_->script.misbehaviour = std::move(misbehaviour);
 }
 
+void ScriptedRoom::drop_connection() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->sessions.erase(state_->newest);
+    state_->bump();
+  }
+  server_.drop_connection();
+  server_.wait_until_sent();
+}
+
 std::optional<std::uint32_t> ScriptedRoom::connected_slot_locked() const {
   const auto session = state_->sessions.find(state_->newest);
   if (session == state_->sessions.end()) return std::nullopt;
@@ -526,6 +548,12 @@ std::vector<NetworkItem> ScriptedRoom::items_of(std::uint32_t slot) const {
   std::lock_guard lock(state_->mutex);
   const auto found = state_->items.find(slot);
   return found == state_->items.end() ? std::vector<NetworkItem>{} : found->second;
+}
+
+std::set<std::int64_t> ScriptedRoom::checked_locations_of(std::uint32_t slot) const {
+  std::lock_guard lock(state_->mutex);
+  const auto found = state_->checked.find(slot);
+  return found == state_->checked.end() ? std::set<std::int64_t>{} : found->second;
 }
 
 bool ScriptedRoom::wait_until(const std::function<bool()>& condition,

@@ -77,6 +77,8 @@ struct Misbehaviour {
   std::set<std::string> invalid_packet_for;
   // Commands that get no answer at all.
   std::set<std::string> ignore;
+  // LocationChecks are recorded but not applied: no location becomes checked, no RoomUpdate.
+  bool unconfirmed_location_checks = false;
 };
 
 struct RoomScript {
@@ -94,6 +96,9 @@ struct RoomScript {
   std::vector<RoomSlot> slots;
   // What Get answers per key; keys not here are answered with null.
   std::map<std::string, tide_link::JsonValue> data_storage;
+  // Sends the ReceivedItems of the items owed at Connect in the same frame as Connected, as
+  // real servers do, instead of in a frame of its own.
+  bool connected_and_items_in_one_frame = false;
   Misbehaviour misbehaviour;
 };
 
@@ -116,6 +121,10 @@ class ScriptedRoom {
                   std::optional<std::uint32_t> slot = std::nullopt);
   // Changes the switches for packets from now on.
   void set_misbehaviour(Misbehaviour misbehaviour);
+  // Drops the newest connection without a closing handshake (TestServer::drop_connection) and
+  // forgets its Connect at once, so that items given from now on only join the lists until a
+  // client connects again. Returns once the server has dropped it.
+  void drop_connection();
 
   // The slot of the newest connection's accepted Connect; none before one.
   std::optional<std::uint32_t> connected_slot() const;
@@ -133,6 +142,8 @@ class ScriptedRoom {
   std::vector<std::vector<std::string>> data_package_requests() const;
   // The slot's ReceivedItems list as given so far.
   std::vector<tide_link::NetworkItem> items_of(std::uint32_t slot) const;
+  // The slot's checked locations: those of the script and those its LocationChecks added.
+  std::set<std::int64_t> checked_locations_of(std::uint32_t slot) const;
 
   // Waits until `condition` holds (checked whenever the room has answered a packet) or the
   // timeout passes; returns whether it holds.
