@@ -17,6 +17,17 @@ using tide_link::Err;
 using tide_link::Result;
 using tide_link::Status;
 
+namespace {
+
+std::vector<std::string> record_texts_of(const std::vector<DeliveryRecord>& records) {
+  std::vector<std::string> texts;
+  texts.reserve(records.size());
+  for (const DeliveryRecord& record : records) texts.push_back(record_text(record));
+  return texts;
+}
+
+}  // namespace
+
 HostStore::HostStore(fs::path journal_path, tide_link::Env& env)
     : env_(env), path_(std::move(journal_path)) {}
 
@@ -78,7 +89,8 @@ Result<HostSnapshot> HostStore::bind_first(const SessionIdentity& identity) {
     if (!journal) return Err("invalid host journal: " + journal.error().text());
     snapshot = journal_to_snapshot(*journal);
   }
-  bound_.emplace(Bound{journal_path, std::move(*lock), std::move(snapshot)});
+  bound_.emplace(Bound{journal_path, std::move(*lock), std::move(snapshot), {}});
+  bound_->record_texts = record_texts_of(bound_->snapshot.records);
   return bound_->snapshot;
 }
 
@@ -98,20 +110,25 @@ Status<> HostStore::checkpoint(const SessionIdentity& identity, const DeliveryRe
     return Err("conflicting checkpoint effect " + record.effect.id);
   }
 
-  // Written as it will be, from the records around the change, before memory is changed.
+  // Written as it will be, from the texts of the records around the change, before memory is
+  // changed: only the changed record is written anew.
   const auto index = static_cast<std::size_t>(place - records.begin());
-  const std::span<const DeliveryRecord> all(records);
+  std::string text = record_text(record);
+  const std::span<const std::string> texts(bound_->record_texts);
   const std::string bytes =
-      serialize_envelope(Envelope::kVersion, identity,
-                         {all.first(index), std::span<const DeliveryRecord>(&record, 1),
-                          all.subspan(replaces ? index + 1 : index)});
+      serialize_envelope_of_texts(Envelope::kVersion, identity,
+                                  {texts.first(index), std::span<const std::string>(&text, 1),
+                                   texts.subspan(replaces ? index + 1 : index)});
   if (auto written = durable_write(env_, bound_->journal_path, bytes); !written) {
     return Err(std::move(written).error());
   }
+  const auto text_place = bound_->record_texts.begin() + static_cast<std::ptrdiff_t>(index);
   if (replaces) {
     *place = record;
+    *text_place = std::move(text);
   } else {
     records.insert(place, record);
+    bound_->record_texts.insert(text_place, std::move(text));
   }
   return tide_link::ok_status();
 }
@@ -121,6 +138,7 @@ Status<> HostStore::persist(const HostSnapshot& snapshot) {
   auto written = write_snapshot(bound_->journal_path, bound_->snapshot.identity, snapshot);
   if (!written) return Err(std::move(written).error());
   bound_->snapshot = std::move(*written);
+  bound_->record_texts = record_texts_of(bound_->snapshot.records);
   return tide_link::ok_status();
 }
 

@@ -25,10 +25,14 @@ std::string serialize_envelope(const Envelope& envelope) {
                             {envelope.snapshot.records});
 }
 
-std::string serialize_envelope(std::uint32_t version, const SessionIdentity& identity,
-                               std::initializer_list<std::span<const DeliveryRecord>> runs) {
+namespace {
+
+// The envelope around the records, which `write_records` appends comma-separated.
+template <class WriteRecords>
+std::string envelope_text(std::uint32_t version, const SessionIdentity& identity,
+                          std::size_t size_hint, WriteRecords write_records) {
   std::string out;
-  out.reserve(128);
+  out.reserve(128 + size_hint);
   tide_link::JsonObjectWriter top(out);
   tide_link::json_field_u32(top, "version", version);
   top.write_key("snapshot");
@@ -37,18 +41,51 @@ std::string serialize_envelope(std::uint32_t version, const SessionIdentity& ide
   write_json(out, identity);
   snapshot.write_key("records");
   out.push_back('[');
-  bool first = true;
-  for (std::span<const DeliveryRecord> run : runs) {
-    for (const DeliveryRecord& record : run) {
-      if (!first) out.push_back(',');
-      first = false;
-      write_json(out, record);
-    }
-  }
+  write_records(out);
   out.push_back(']');
   snapshot.finish();
   top.finish();
   return out;
+}
+
+}  // namespace
+
+std::string serialize_envelope(std::uint32_t version, const SessionIdentity& identity,
+                               std::initializer_list<std::span<const DeliveryRecord>> runs) {
+  return envelope_text(version, identity, 0, [&](std::string& out) {
+    bool first = true;
+    for (std::span<const DeliveryRecord> run : runs) {
+      for (const DeliveryRecord& record : run) {
+        if (!first) out.push_back(',');
+        first = false;
+        write_json(out, record);
+      }
+    }
+  });
+}
+
+std::string record_text(const DeliveryRecord& record) {
+  std::string out;
+  write_json(out, record);
+  return out;
+}
+
+std::string serialize_envelope_of_texts(std::uint32_t version, const SessionIdentity& identity,
+                                        std::initializer_list<std::span<const std::string>> runs) {
+  std::size_t size = 0;
+  for (std::span<const std::string> run : runs) {
+    for (const std::string& text : run) size += text.size() + 1;
+  }
+  return envelope_text(version, identity, size, [&](std::string& out) {
+    bool first = true;
+    for (std::span<const std::string> run : runs) {
+      for (const std::string& text : run) {
+        if (!first) out.push_back(',');
+        first = false;
+        out += text;
+      }
+    }
+  });
 }
 
 tide_link::ReadResult<Envelope> parse_envelope(std::string_view text) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kestrune_client_core/delivery_journal.h"
 #include "tide_link/env/env.h"
@@ -69,6 +70,8 @@ class HostStore {
     std::filesystem::path journal_path;
     std::unique_ptr<tide_link::OpenFile> lock;
     HostSnapshot snapshot;
+    // Each record's text in the file, beside it in `snapshot.records`.
+    std::vector<std::string> record_texts;
   };
 
   tide_link::Result<HostSnapshot> bind_first(const SessionIdentity& identity);

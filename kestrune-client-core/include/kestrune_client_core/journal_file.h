@@ -20,6 +20,14 @@ std::string serialize_envelope(const Envelope& envelope);
 std::string serialize_envelope(std::uint32_t version, const SessionIdentity& identity,
                                std::initializer_list<std::span<const DeliveryRecord>> runs);
 
+// One record's text as the envelope holds it.
+std::string record_text(const DeliveryRecord& record);
+
+// The same envelope text from the records' own texts (record_text), in runs one after the
+// other: lets a checkpoint rewrite the journal without writing every record anew.
+std::string serialize_envelope_of_texts(std::uint32_t version, const SessionIdentity& identity,
+                                        std::initializer_list<std::span<const std::string>> runs);
+
 // Reads a whole journal text: one Envelope with only whitespace around it, nesting up to 127
 // levels. The records are returned as the file lists them, not yet reconciled, and the version
 // unchecked. Refusals are the JSON reader's, with their position.
