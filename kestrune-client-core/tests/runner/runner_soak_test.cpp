@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "journal_fixture.h"
 #include "kestrune_client_core/session_runner.h"
+#include "memory_temp_dir.h"
 #include "scripted_session.h"
 
 namespace kestrune_client_core::testing {
@@ -33,18 +32,8 @@ TEST(RunnerSoak, ItemsInBatchesAcrossRandomDisconnectsAreAppliedOnce) {
   std::mt19937 random(20261219);
   auto chance = [&random](unsigned one_in) { return random() % one_in == 0; };
 
-  // The journal's durability is shown elsewhere; here its flushes would only slow the walk
-  // through thousands of steps, so it lives in memory-backed storage when there is one.
-  const char* previous_tmpdir = std::getenv("TMPDIR");
-  const std::string saved_tmpdir = previous_tmpdir ? previous_tmpdir : "";
-  if (std::filesystem::is_directory("/dev/shm")) setenv("TMPDIR", "/dev/shm", 1);
-  test_support::TempDir dir;
-  if (previous_tmpdir) {
-    setenv("TMPDIR", saved_tmpdir.c_str(), 1);
-  } else {
-    unsetenv("TMPDIR");
-  }
-  HostStore store(dir / "journal.json");
+  const auto dir = memory_backed_temp_dir();
+  HostStore store(*dir / "journal.json");
   test_support::TestGameAdapter game;
   ScriptedConnector connector;
   ServerModel server;
@@ -131,7 +120,7 @@ TEST(RunnerSoak, ItemsInBatchesAcrossRandomDisconnectsAreAppliedOnce) {
   for (std::uint64_t i = 0; i < kTotalItems; ++i) {
     ASSERT_EQ(game.times_applied(received_effect_key(i)), 1u) << "item " << i;
   }
-  auto disk = records_on_disk(dir / "journal.json");
+  auto disk = records_on_disk(*dir / "journal.json");
   ASSERT_EQ(disk.size(), kTotalItems);
   for (const auto& [id, record] : disk) EXPECT_EQ(record.state, DeliveryState::completed()) << id;
 }
