@@ -76,6 +76,12 @@ class TestServer::Impl {
   std::vector<UpgradeRequest> upgrades;
   std::vector<ReceivedFrame> frames;
 
+  // pause() and resume(), under their own mutex: the held server thread waits on it.
+  std::mutex hold_mutex;
+  std::condition_variable hold_changed;
+  bool hold_wanted = false;
+  bool held = false;
+
  private:
   void accept_next();
 };
@@ -149,10 +155,10 @@ class ServerConnection final : public Connection,
     ws_.read_message_max(server_.options.max_client_message_bytes);
     ws_.auto_fragment(false);
     ws_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
-      if (kind != websocket::frame_type::pong) return;
-      server_.record([&] {
-        server_.frames.push_back({ReceivedFrame::Kind::Pong, std::string(payload), 0});
-      });
+      if (kind == websocket::frame_type::close) return;
+      const auto recorded = kind == websocket::frame_type::pong ? ReceivedFrame::Kind::Pong
+                                                                : ReceivedFrame::Kind::Ping;
+      server_.record([&] { server_.frames.push_back({recorded, std::string(payload), 0}); });
     });
     ws_.async_accept(request_, [self = this->shared_from_this()](beast::error_code accept_ec) {
       self->on_accept(accept_ec);
@@ -301,6 +307,11 @@ TestServer::Impl::Impl(TestServerOptions server_options)
 }
 
 TestServer::Impl::~Impl() {
+  {
+    std::lock_guard lock(hold_mutex);
+    hold_wanted = false;
+  }
+  hold_changed.notify_all();
   asio::post(io, [this] {
     beast::error_code ignored;
     acceptor.close(ignored);
@@ -442,6 +453,30 @@ void TestServer::drop_connection() {
 bool TestServer::wait_until_sent(std::chrono::milliseconds timeout) {
   std::unique_lock lock(impl_->mutex);
   return impl_->changed.wait_for(lock, timeout, [&] { return impl_->pending_pushes == 0; });
+}
+
+bool TestServer::pause(std::chrono::milliseconds timeout) {
+  Impl* impl = impl_.get();
+  std::unique_lock lock(impl->hold_mutex);
+  if (impl->hold_wanted)
+    return impl->hold_changed.wait_for(lock, timeout, [impl] { return impl->held; });
+  impl->hold_wanted = true;
+  asio::post(impl->io, [impl] {
+    std::unique_lock held_lock(impl->hold_mutex);
+    impl->held = true;
+    impl->hold_changed.notify_all();
+    impl->hold_changed.wait(held_lock, [impl] { return !impl->hold_wanted; });
+    impl->held = false;
+  });
+  return impl->hold_changed.wait_for(lock, timeout, [impl] { return impl->held; });
+}
+
+void TestServer::resume() {
+  {
+    std::lock_guard lock(impl_->hold_mutex);
+    impl_->hold_wanted = false;
+  }
+  impl_->hold_changed.notify_all();
 }
 
 bool TestServer::wait_until(const std::function<bool()>& condition,

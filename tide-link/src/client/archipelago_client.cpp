@@ -99,6 +99,7 @@ std::vector<ClientEvent> ArchipelagoClient::poll_events() {
       return {ClientEvent{ClientEvent::Error{ClientError{ClientError::Elsewhere{}}}}};
     }
     state_ = std::move(*finished);
+    idle_.start(clock_(), session()->socket.link().frames_received());
     std::vector<ClientEvent> events{ClientEvent{ClientEvent::Connected{}}};
     for (ClientEvent& event : poll_connected()) events.push_back(std::move(event));
     return events;
@@ -110,6 +111,7 @@ std::vector<ClientEvent> ArchipelagoClient::poll_events() {
 std::vector<ClientEvent> ArchipelagoClient::poll_connected() {
   ConnectedSession& connected_session = std::get<ConnectedSession>(state_);
   connected_session.socket.pump_incoming();
+  watch_idle(connected_session);
   std::deque<SocketEntry> entries = std::move(connected_session.socket.incoming());
   connected_session.socket.incoming().clear();
   std::vector<ClientEvent> events = dispatch_queued_messages(connected_session, std::move(entries));
@@ -120,6 +122,23 @@ std::vector<ClientEvent> ArchipelagoClient::poll_connected() {
     }
   }
   return events;
+}
+
+void ArchipelagoClient::watch_idle(ConnectedSession& connected_session) {
+  WebSocketLink& link = connected_session.socket.link();
+  switch (idle_.check(clock_(), link.frames_received())) {
+    case IdleWatch::Action::None:
+      return;
+    case IdleWatch::Action::Ping:
+      // A link that has ended already holds its error; the poll sees it.
+      (void)link.send_ping();
+      return;
+    case IdleWatch::Action::Lost:
+      // Its error becomes the last entry, and with it the poll's last event.
+      link.end_as_timed_out();
+      connected_session.socket.pump_incoming();
+      return;
+  }
 }
 
 ArchipelagoClient connect_client(std::string url, std::string slot_name,

@@ -2,6 +2,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/error.hpp>
 
 #include "error_mapping.h"
 #include "socket_log.h"
@@ -66,6 +67,7 @@ void WebSocketLink::Core::on_read(const boost::system::error_code& ec, bool text
     end_with(websocket_client_error(std::move(error)));
     return;
   }
+  ++frames_received_;
   ++frames_this_poll_;
   bytes_this_poll_ += payload.size();
   if (text) {
@@ -109,6 +111,30 @@ void WebSocketLink::Core::on_write(const boost::system::error_code& ec) {
     writing_ = true;
     start_write(outgoing_.front());
   }
+}
+
+Status<ClientError> WebSocketLink::Core::send_ping() {
+  if (ended_ || detached_) {
+    return Err(websocket_client_error({WebSocketError::Kind::AlreadyClosed, {}}));
+  }
+  if (!pinging_) {
+    pinging_ = true;
+    start_ping();
+  }
+  return ok_status();
+}
+
+void WebSocketLink::Core::on_ping_sent(const boost::system::error_code& ec) {
+  pinging_ = false;
+  if (ended_ || !ec) return;
+  end_with(websocket_client_error(websocket_error_from(ec)));
+}
+
+void WebSocketLink::Core::end_as_timed_out() {
+  if (ended_ || detached_) return;
+  log(LogLevel::Debug, kSocketLogTarget, "--> [timed out]");
+  end_with(websocket_client_error(websocket_error_from(boost::beast::error::timeout)));
+  close_tcp();
 }
 
 void WebSocketLink::Core::detach() {
@@ -157,6 +183,12 @@ asio::awaitable<void> WebSocketLink::wait_for_frame() { return Core::wait_for_fr
 Status<ClientError> WebSocketLink::send_text(std::string text) {
   return core_->send_text(std::move(text));
 }
+
+Status<ClientError> WebSocketLink::send_ping() { return core_->send_ping(); }
+
+std::uint64_t WebSocketLink::frames_received() const { return core_->frames_received(); }
+
+void WebSocketLink::end_as_timed_out() { core_->end_as_timed_out(); }
 
 StreamKind WebSocketLink::stream_kind() const { return core_->stream_kind(); }
 

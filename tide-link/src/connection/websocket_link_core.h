@@ -10,6 +10,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ class WebSocketLink::Core : public std::enable_shared_from_this<WebSocketLink::C
   void pump();
   std::deque<IncomingFrame>& frames() { return frames_; }
   Status<ClientError> send_text(std::string text);
+  Status<ClientError> send_ping();
+  std::uint64_t frames_received() const { return frames_received_; }
+  void end_as_timed_out();
   StreamKind stream_kind() const { return kind_; }
   bool is_open() const { return !ended_; }
   // Stops every handler from touching the link and closes the TCP connection.
@@ -38,12 +42,16 @@ class WebSocketLink::Core : public std::enable_shared_from_this<WebSocketLink::C
  protected:
   virtual void start_read() = 0;
   virtual void start_write(const std::string& text) = 0;
+  virtual void start_ping() = 0;
   virtual void close_tcp() = 0;
 
   // Completion of start_read: one whole message (text or binary), or the read's failure.
   void on_read(const boost::system::error_code& ec, bool text, std::string payload);
   void on_write(const boost::system::error_code& ec);
+  void on_ping_sent(const boost::system::error_code& ec);
   void on_close_frame();
+  // A ping or pong arrived (the WebSocket layer answers pings itself).
+  void on_control_frame() { ++frames_received_; }
 
   bool detached_ = false;
 
@@ -60,7 +68,9 @@ class WebSocketLink::Core : public std::enable_shared_from_this<WebSocketLink::C
   std::deque<std::string> outgoing_;
   bool reading_ = false;
   bool writing_ = false;
+  bool pinging_ = false;
   bool ended_ = false;
+  std::uint64_t frames_received_ = 0;
   std::size_t frames_this_poll_ = 0;
   std::size_t bytes_this_poll_ = 0;
 };
@@ -78,8 +88,11 @@ class WebSocketLinkCore final : public WebSocketLink::Core {
     // closed TCP after the closing handshake.
     websocket_.control_callback(
         [this](boost::beast::websocket::frame_type frame_kind, boost::beast::string_view) {
-          if (frame_kind == boost::beast::websocket::frame_type::close && !detached_) {
+          if (detached_) return;
+          if (frame_kind == boost::beast::websocket::frame_type::close) {
             on_close_frame();
+          } else {
+            on_control_frame();
           }
         });
   }
@@ -104,6 +117,14 @@ class WebSocketLinkCore final : public WebSocketLink::Core {
           if (detached_) return;
           on_write(ec);
         });
+  }
+
+  void start_ping() override {
+    websocket_.async_ping({},
+                          [self = shared_from_this(), this](const boost::system::error_code& ec) {
+                            if (detached_) return;
+                            on_ping_sent(ec);
+                          });
   }
 
   void close_tcp() override {

@@ -10,6 +10,7 @@
 
 #include "archipelago_scripted_room/scripted_room.h"
 #include "archipelago_test_server/test_server.h"
+#include "client_polling.h"
 #include "tide_link/cache/data_package_cache.h"
 #include "tide_link/env/env.h"
 
@@ -19,29 +20,9 @@ namespace {
 using archipelago_scripted_room::ScriptedRoom;
 using archipelago_test_server::TestServer;
 using namespace std::chrono_literals;
-
-// Polls until `done` holds for the events gathered so far, or the deadline passes.
-bool poll_until(ArchipelagoClient& client, std::vector<ClientEvent>& events,
-                const std::function<bool()>& done, std::chrono::seconds timeout = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    for (ClientEvent& event : client.poll_events()) events.push_back(std::move(event));
-    std::this_thread::yield();
-  }
-  return true;
-}
-
-// The member `key` of an object, or null.
-JsonValue field(const JsonValue& object, std::string_view key) {
-  const JsonValue* found = object.find(key);
-  return found ? *found : JsonValue{};
-}
-
-bool is_elsewhere_error(const ClientEvent& event) {
-  const auto* error = std::get_if<ClientEvent::Error>(&event.value);
-  return error && std::holds_alternative<ClientError::Elsewhere>(error->error.value);
-}
+using test::field;
+using test::is_elsewhere_error;
+using test::poll_until;
 
 class ClientTest : public ::testing::Test {
  protected:

@@ -52,8 +52,9 @@ struct UpgradeRequest {
 };
 
 struct ReceivedFrame {
-  // Disconnected: the TCP connection ended without a closing handshake.
-  enum class Kind { Text, Binary, Pong, Close, Disconnected };
+  // Disconnected: the TCP connection ended without a closing handshake. A Ping is answered
+  // with a pong by the server as it reads.
+  enum class Kind { Text, Binary, Pong, Close, Disconnected, Ping };
   Kind kind;
   std::string payload;  // for Close: the reason text
   int close_code = 0;   // for Close
@@ -112,6 +113,12 @@ class TestServer {
   void send_raw(std::string bytes);
   void drop_connection();
   bool wait_until_sent(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+  // Holds the server thread from the moment pause() returns until resume(): nothing is read,
+  // written or answered (pings included), as on a network path that has gone dead. Returns
+  // false when the thread could not be held in time. The destructor resumes a paused server.
+  bool pause(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  void resume();
 
   // Waits until `condition` holds (checked whenever the server records something) or the timeout
   // passes; returns whether it holds.

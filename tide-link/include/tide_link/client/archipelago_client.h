@@ -19,9 +19,13 @@
 #include "tide_link/client/client_event.h"
 #include "tide_link/client/connect_options.h"
 #include "tide_link/client/connected_session.h"
+#include "tide_link/client/idle_watch.h"
 
 namespace tide_link {
 
+// Once connected, a connection on which nothing arrives is probed with a ping and then given up
+// as lost: WebSocket "IO error: The socket was closed due to a timeout" (see IdleWatch).
+//
 // A handshake that has not ended in Connected or a refusal this long after it started fails, so
 // that a server that accepts and then stays silent does not hold the client for ever.
 inline constexpr std::chrono::seconds kHandshakeTimeout{30};
@@ -59,15 +63,18 @@ class ArchipelagoClient {
   ArchipelagoClient(std::string url, std::string slot_name, std::optional<std::string> game,
                     ConnectOptions options, Clock clock);
   std::vector<ClientEvent> poll_connected();
+  void watch_idle(ConnectedSession& connected_session);
 
   // Declared first so that it goes last: the socket and the handshake live on it.
   std::unique_ptr<boost::asio::io_context> io_;
   std::variant<std::unique_ptr<Handshake>, ConnectedSession, ClientError> state_;
   Clock clock_;
+  IdleWatch idle_;
 };
 
 // A handle in state connecting; touches no network, file or thread until the first poll.
-// `clock` measures the handshake timeout (the steady clock when absent). Cannot fail.
+// `clock` measures the handshake timeout and the quiet time of a connected link (the steady
+// clock when absent). Cannot fail.
 ArchipelagoClient connect_client(std::string url, std::string slot_name,
                                  std::optional<std::string> game, ConnectOptions options,
                                  ArchipelagoClient::Clock clock = {});

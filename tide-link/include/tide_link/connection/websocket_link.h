@@ -14,6 +14,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -69,6 +70,19 @@ class WebSocketLink {
   // while the io_context runs. A later write failure arrives as the link's last entry. Fails
   // with "Trying to work with closed connection" once the connection has ended.
   Status<ClientError> send_text(std::string text);
+
+  // Sends a ping (a keep-alive probe) unless one is still on its way; its pong, like any frame,
+  // counts in frames_received(). Fails with "Trying to work with closed connection" once the
+  // connection has ended; a later write failure arrives as the link's last entry.
+  Status<ClientError> send_ping();
+
+  // Every frame received so far, control frames (pings, pongs) included: the connection's sign
+  // of life.
+  std::uint64_t frames_received() const;
+
+  // Ends the connection as one that went silent: closes TCP and appends the WebSocket error of a
+  // timed-out connection as the last entry. Does nothing once the connection has ended.
+  void end_as_timed_out();
 
   StreamKind stream_kind() const;
 

@@ -1,0 +1,22 @@
+#include "tide_link/client/idle_watch.h"
+
+namespace tide_link {
+
+void IdleWatch::start(TimePoint now, std::uint64_t frames_received) {
+  last_heard_ = now;
+  frames_seen_ = frames_received;
+  pinged_at_.reset();
+}
+
+IdleWatch::Action IdleWatch::check(TimePoint now, std::uint64_t frames_received) {
+  if (frames_received != frames_seen_) {
+    start(now, frames_received);
+    return Action::None;
+  }
+  if (pinged_at_) return now - *pinged_at_ >= kLostAfterPing ? Action::Lost : Action::None;
+  if (now - last_heard_ < kKeepAlivePingAfter) return Action::None;
+  pinged_at_ = now;
+  return Action::Ping;
+}
+
+}  // namespace tide_link

@@ -1,0 +1,120 @@
+// A connected handle on a quiet link: a keep-alive ping after the quiet time, a pong or any
+// frame as a sign of life, and a link given up as lost when its ping goes unanswered. The
+// handle's clock is driven by the test; the network waits are bounded.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "archipelago_scripted_room/scripted_room.h"
+#include "archipelago_test_server/test_server.h"
+#include "client_polling.h"
+#include "fault_env/temp_dir.h"
+#include "tide_link/client/archipelago_client.h"
+
+namespace tide_link {
+namespace {
+
+using archipelago_scripted_room::ScriptedRoom;
+using archipelago_test_server::ReceivedFrame;
+using archipelago_test_server::TestServer;
+using test::poll_until;
+
+class KeepAliveTest : public ::testing::Test {
+ protected:
+  KeepAliveTest() {
+    auto script = archipelago_scripted_room::one_player_room();
+    // Everything the room says after Connect comes in one frame, so the link is quiet after it.
+    script.connected_and_items_in_one_frame = true;
+    room_.emplace(server_, script);
+  }
+
+  // A handle on the fake clock, connected.
+  ArchipelagoClient connect() {
+    ConnectOptions options;
+    options.cache_dir = cache_.path();
+    ArchipelagoClient client =
+        connect_client(server_.url("ws"), "Player1", "Zolvin 2", options, [this] { return now_; });
+    std::vector<ClientEvent> events;
+    EXPECT_TRUE(poll_until(client, events, [&] { return !client.connecting(); }));
+    EXPECT_TRUE(client.connected()) << test::error_text(client);
+    return client;
+  }
+
+  std::size_t frames_of_kind(ReceivedFrame::Kind kind) const {
+    const auto frames = server_.received_frames();
+    return static_cast<std::size_t>(std::count_if(
+        frames.begin(), frames.end(), [kind](const ReceivedFrame& f) { return f.kind == kind; }));
+  }
+
+  // Polls until the link has received more than `count` frames.
+  static bool poll_until_heard(ArchipelagoClient& client, std::uint64_t count) {
+    std::vector<ClientEvent> events;
+    return poll_until(client, events, [&] {
+      return client.session() && client.session()->socket.link().frames_received() > count;
+    });
+  }
+
+  std::chrono::steady_clock::time_point now_{};
+  test_support::TempDir cache_;
+  TestServer server_;
+  std::optional<ScriptedRoom> room_;
+};
+
+TEST_F(KeepAliveTest, AQuietLinkIsPingedAndThePongKeepsItOpen) {
+  ArchipelagoClient client = connect();
+  const std::uint64_t heard = client.session()->socket.link().frames_received();
+
+  now_ += kKeepAlivePingAfter - std::chrono::seconds(1);
+  EXPECT_TRUE(client.poll_events().empty());
+  now_ += std::chrono::seconds(1);
+  EXPECT_TRUE(client.poll_events().empty());
+  ASSERT_TRUE(server_.wait_until([&] { return frames_of_kind(ReceivedFrame::Kind::Ping) == 1; }));
+  ASSERT_TRUE(poll_until_heard(client, heard));
+
+  // The pong started the quiet time anew: a further spell gives a second ping, not a loss.
+  now_ += kLostAfterPing;
+  EXPECT_TRUE(client.poll_events().empty());
+  EXPECT_TRUE(client.connected());
+  EXPECT_TRUE(server_.wait_until([&] { return frames_of_kind(ReceivedFrame::Kind::Ping) == 2; }));
+}
+
+TEST_F(KeepAliveTest, AServerPingIsAnsweredAndCountsAsLife) {
+  ArchipelagoClient client = connect();
+  const std::uint64_t heard = client.session()->socket.link().frames_received();
+  now_ += std::chrono::seconds(15);
+  server_.send_ping("keep-alive");
+  ASSERT_TRUE(poll_until_heard(client, heard));
+  ASSERT_TRUE(server_.wait_until([&] { return frames_of_kind(ReceivedFrame::Kind::Pong) == 1; }));
+
+  // 15 s after the server's ping the link has been quiet for less than the ping time: no ping
+  // goes out before the marker that follows the poll.
+  now_ += std::chrono::seconds(15);
+  EXPECT_TRUE(client.poll_events().empty());
+  ASSERT_TRUE(client.session()->socket.send_message(ClientMessage{ClientMessage::Say{"marker"}}));
+  ASSERT_TRUE(poll_until_heard(client, heard + 1));  // the room echoes the Say
+  EXPECT_EQ(frames_of_kind(ReceivedFrame::Kind::Ping), 0u);
+}
+
+TEST_F(KeepAliveTest, AnUnansweredPingLosesTheLink) {
+  ArchipelagoClient client = connect();
+  ASSERT_TRUE(server_.pause());  // a dead network path: nothing comes back, not even a pong
+
+  // An owner that polls late first pings; the loss comes only once the ping has had its time.
+  now_ += kKeepAlivePingAfter + kLostAfterPing;
+  EXPECT_TRUE(client.poll_events().empty());
+  now_ += kLostAfterPing - std::chrono::seconds(1);
+  EXPECT_TRUE(client.poll_events().empty());
+  ASSERT_TRUE(client.connected());
+
+  now_ += std::chrono::seconds(1);
+  const std::vector<ClientEvent> events = client.poll_events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(test::is_elsewhere_error(events[0]));
+  ASSERT_TRUE(client.disconnected());
+  EXPECT_EQ(test::error_text(client), "IO error: The socket was closed due to a timeout");
+  EXPECT_TRUE(client.poll_events().empty());
+  server_.resume();
+}
+
+}  // namespace
+}  // namespace tide_link
