@@ -94,8 +94,19 @@ std::vector<std::chrono::nanoseconds> FaultEnv::sleeps() const {
   return sleeps_;
 }
 
+void FaultEnv::set_call_hook(CallHook hook) {
+  std::lock_guard lock(mutex_);
+  hook_ = std::move(hook);
+}
+
 std::optional<OsError> FaultEnv::record_call(EnvCall call, const std::string& path,
                                              const std::string& other_path) {
+  CallHook hook;
+  {
+    std::lock_guard lock(mutex_);
+    hook = hook_;
+  }
+  if (hook) hook(call, path);
   std::lock_guard lock(mutex_);
   ++counts_[static_cast<std::size_t>(call)];
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {

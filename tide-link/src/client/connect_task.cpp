@@ -7,6 +7,7 @@
 #include "tide_link/cache/data_package_cache.h"
 #include "tide_link/env/env.h"
 #include "tide_link/log.h"
+#include "tide_link/util/blocking_work.h"
 #include "tide_link/util/signed_duration.h"
 
 namespace tide_link {
@@ -28,6 +29,22 @@ boost::asio::awaitable<Result<Socket, ClientError>> open_with_scheme_rule(
   auto plain = co_await open_socket("ws://" + url, tls);
   if (plain) co_return plain;
   co_return secure;
+}
+
+// The cache's file work as jobs for the blocking pool, made outside the coroutine (GCC 12
+// miscompiles init-captures of a coroutine's own variables).
+auto load_from_cache(std::shared_ptr<Env> env, std::filesystem::path root, InternedString game,
+                     std::string checksum) {
+  return [env = std::move(env), root = std::move(root), game, checksum = std::move(checksum)] {
+    return load_cached_data_package(*env, root, game, checksum);
+  };
+}
+
+auto store_in_cache(std::shared_ptr<Env> env, std::filesystem::path root, InternedString game,
+                    GameData data) {
+  return [env = std::move(env), root = std::move(root), game, data = std::move(data)] {
+    store_data_package(*env, root, game, data);
+  };
 }
 
 }  // namespace
@@ -66,12 +83,15 @@ boost::asio::awaitable<Result<ConnectedSession, ClientError>> connect_task(
   } else {
     log(LogLevel::Error, kTarget, "{}", found.error());
   }
+  // The cache's file work runs on the blocking pool, one operation at a time; it keeps the env
+  // alive, as an abandoned handshake leaves a running operation to finish on its own.
+  const std::shared_ptr<Env> env =
+      options.cache_env ? options.cache_env : std::shared_ptr<Env>(&posix_env(), [](Env*) {});
   std::unordered_map<InternedString, GameData> packages;
   for (const auto& [name, checksum] : room.datapackage_checksums) {
     if (root.empty()) break;
-    if (auto data = load_cached_data_package(posix_env(), root, name, checksum)) {
-      packages.insert_or_assign(name, std::move(*data));
-    }
+    auto data = co_await run_blocking(load_from_cache(env, root, name, checksum));
+    if (data) packages.insert_or_assign(name, std::move(*data));
   }
 
   const std::vector<std::string> missing = missing_games(room.datapackage_checksums, packages);
@@ -87,7 +107,7 @@ boost::asio::awaitable<Result<ConnectedSession, ClientError>> connect_task(
     }
     log(LogLevel::Debug, kTarget, "Writing new entries to cache...");
     for (auto& [name, data] : package->data.games) {
-      if (!root.empty()) store_data_package(posix_env(), root, name, data);
+      if (!root.empty()) co_await run_blocking(store_in_cache(env, root, name, data));
       packages.insert_or_assign(name, std::move(data));
     }
   }

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -76,6 +77,11 @@ class FaultEnv final : public Env {
   void set_sleep_mode(SleepMode mode);
   // Every sleep asked for so far, in order.
   std::vector<std::chrono::nanoseconds> sleeps() const;
+  // Runs `hook` (call kind, path) at the start of every call, on the calling thread and without
+  // this Env's lock held, so that it may block to hold the caller inside a file operation.
+  // Empty: none. The hook must outlive the calls that may run it.
+  using CallHook = std::function<void(EnvCall, const std::string& path)>;
+  void set_call_hook(CallHook hook);
 
   tide_link::Result<std::unique_ptr<OpenFile>, OsError> open(const std::filesystem::path& path,
                                                              const OpenOptions& options) override;
@@ -112,6 +118,7 @@ class FaultEnv final : public Env {
   SleepMode sleep_mode_ = SleepMode::kReal;
   std::chrono::nanoseconds clock_offset_{0};
   std::vector<std::chrono::nanoseconds> sleeps_;
+  CallHook hook_;
 };
 
 }  // namespace test_support

@@ -8,6 +8,7 @@
 
 #include "tide_link/client/items_handling.h"
 #include "tide_link/connection/tls_client_config.h"
+#include "tide_link/env/env.h"
 #include "tide_link/interned_string.h"
 #include "tide_link/protocol/room_info.h"
 
@@ -24,6 +25,9 @@ struct ConnectOptions {
   std::shared_ptr<const TlsClientConfig> tls;
   // Turned into Connect's `items_handling` (items_handling_flags).
   std::optional<ItemsHandling> items_handling;
+  // The file seam the data-package cache works through; absent means posix_env(). Shared, as
+  // the cache's file work may outlive the connection that started it.
+  std::shared_ptr<Env> cache_env;
 };
 
 }  // namespace tide_link

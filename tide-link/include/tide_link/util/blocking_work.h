@@ -2,40 +2,94 @@
 // Work that blocks (file reads and writes) runs on a small process-wide pool of threads, so that
 // the thread polling the client's io_context never waits on the disk. The awaiting coroutine
 // resumes on its own executor once the work is done.
+//
+// The pool never touches the awaiting side's io_context: the work leaves its result in a slot
+// they share, and the awaiting coroutine looks for it on a short timer of its own executor.
+// So the owner may drop the coroutine, or destroy its io_context, while the work runs: the work
+// finishes unobserved and nothing is posted into a freed io_context.
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace tide_link {
 
 // The pool; made on first use, joined at exit. Any thread.
 boost::asio::thread_pool& blocking_pool();
 
+// How often an awaiting coroutine looks for its work's result while its io_context runs.
+inline constexpr std::chrono::milliseconds kBlockingResultCheck{5};
+
 namespace blocking_detail {
-// The work as a coroutine of its own: its parameter lives in the coroutine's frame (a lambda
-// coroutine's captures would not outlive the lambda).
+
 template <class Work>
-boost::asio::awaitable<std::invoke_result_t<Work&>> run_here(Work work) {
-  if constexpr (std::is_void_v<std::invoke_result_t<Work&>>) {
-    work();
-    co_return;
-  } else {
-    co_return work();
+using Returned = std::invoke_result_t<Work&>;
+template <class Work>
+using Stored = std::conditional_t<std::is_void_v<Returned<Work>>, std::monostate, Returned<Work>>;
+
+// Shared by the work (which fills it once) and the awaiting coroutine (which takes it).
+template <class Value>
+struct ResultSlot {
+  std::mutex mutex;
+  std::optional<Value> value;
+};
+
+template <class R, class Value>
+boost::asio::awaitable<R> await_result(std::shared_ptr<ResultSlot<Value>> slot) {
+  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+  for (;;) {
+    {
+      std::lock_guard lock(slot->mutex);
+      if (slot->value) {
+        if constexpr (std::is_void_v<R>) {
+          co_return;
+        } else {
+          co_return std::move(*slot->value);
+        }
+      }
+    }
+    timer.expires_after(kBlockingResultCheck);
+    co_await timer.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
   }
 }
+
 }  // namespace blocking_detail
 
 // Runs `work()` on the pool and gives its result back to the awaiting coroutine, on the
 // awaiting coroutine's executor. `work` must not throw, and must own or outlive everything it
-// touches.
+// touches: it may run on after the awaiting side has gone.
+//
+// Not a coroutine itself: GCC 12 miscompiles init-captures of a coroutine's own parameters (a
+// double free), so the work is moved into the pool's job here and only the slot goes into the
+// coroutine.
 template <class Work>
-boost::asio::awaitable<std::invoke_result_t<Work&>> run_blocking(Work work) {
-  return boost::asio::co_spawn(blocking_pool(), blocking_detail::run_here(std::move(work)),
-                               boost::asio::use_awaitable);
+boost::asio::awaitable<blocking_detail::Returned<Work>> run_blocking(Work work) {
+  using Value = blocking_detail::Stored<Work>;
+  auto slot = std::make_shared<blocking_detail::ResultSlot<Value>>();
+  boost::asio::post(blocking_pool(), [slot, work = std::move(work)]() mutable {
+    Value value = [&] {
+      if constexpr (std::is_void_v<blocking_detail::Returned<Work>>) {
+        work();
+        return std::monostate{};
+      } else {
+        return work();
+      }
+    }();
+    std::lock_guard lock(slot->mutex);
+    slot->value.emplace(std::move(value));
+  });
+  return blocking_detail::await_result<blocking_detail::Returned<Work>>(std::move(slot));
 }
 
 }  // namespace tide_link
