@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "../connection/link_driver.h"
+#include "../log_capture.h"
 #include "archipelago_scripted_room/scripted_room.h"
 #include "archipelago_test_server/test_server.h"
 #include "client_polling.h"
@@ -158,6 +160,113 @@ TEST_F(ClientTest, ASilentServerTimesOutWithoutBlockingAPoll) {
   EXPECT_TRUE(is_elsewhere_error(events[0]));
   ASSERT_TRUE(client.disconnected());
   EXPECT_EQ(to_string(*client.error()), "Archipelago handshake did not finish within 30 seconds");
+}
+
+TEST_F(ClientTest, ConnectsOverTls) {
+  const auto pki = archipelago_test_server::make_test_pki();
+  archipelago_test_server::TestServerOptions secure;
+  secure.tls = pki.good_leaf;
+  TestServer tls_server(secure);
+  ScriptedRoom room(tls_server, archipelago_scripted_room::one_player_room());
+  ConnectOptions chosen = options();
+  auto trust = TlsClientConfig::trusting_pem(pki.ca.certificate_pem);
+  ASSERT_TRUE(trust) << trust.error();
+  chosen.tls = *trust;
+  ArchipelagoClient client = connect(tls_server.url("wss"), chosen);
+  std::vector<ClientEvent> events;
+  ASSERT_TRUE(poll_until(client, events, [&] { return !client.connecting(); }));
+  ASSERT_TRUE(client.connected()) << test::error_text(client);
+  EXPECT_EQ(client.session()->socket.link().stream_kind(), StreamKind::BuiltinTls);
+  EXPECT_EQ(room.received_commands(), (std::vector<std::string>{"GetDataPackage", "Connect"}));
+}
+
+TEST_F(ClientTest, ASchemelessUrlMakesOneAttemptWhenNoTcpConnectionCanBeMade) {
+  testing::LogCapture log(LogLevel::Info);
+  ArchipelagoClient client =
+      connect("127.0.0.1:" + std::to_string(tide_link::testing::unused_port()), options());
+  std::vector<ClientEvent> events;
+  ASSERT_TRUE(poll_until(client, events, [&] { return client.disconnected(); }));
+  EXPECT_TRUE(std::holds_alternative<ClientError::Io>(client.error()->value))
+      << test::error_text(client);
+  std::size_t attempts = 0;
+  for (const auto& record : log.records()) {
+    if (record.message.starts_with("Establishing TCP connection to 127.0.0.1:")) ++attempts;
+  }
+  EXPECT_EQ(attempts, 1u);
+}
+
+TEST_F(ClientTest, ASchemelessUrlFailingBothWaysReportsTheSecureAttempt) {
+  archipelago_test_server::TestServerOptions refusing;
+  refusing.refuse_upgrade_with_404 = true;
+  TestServer not_found(refusing);
+  ArchipelagoClient client = connect("127.0.0.1:" + std::to_string(not_found.port()), options());
+  std::vector<ClientEvent> events;
+  ASSERT_TRUE(poll_until(client, events, [&] { return client.disconnected(); }));
+  // The plain attempt was made (and got its 404), but the TLS failure is what the user sees.
+  EXPECT_EQ(not_found.upgrade_requests().size(), 1u);
+  const auto* websocket = std::get_if<ClientError::WebSocket>(&client.error()->value);
+  ASSERT_NE(websocket, nullptr) << test::error_text(client);
+  EXPECT_EQ(websocket->error.kind, WebSocketError::Kind::Tls) << test::error_text(client);
+}
+
+TEST_F(ClientTest, AnInvalidPacketAnswerToConnectEndsTheHandshake) {
+  auto script = archipelago_scripted_room::one_player_room();
+  script.misbehaviour.invalid_packet_for = {"Connect"};
+  ScriptedRoom room(server, script);
+  ArchipelagoClient client = connect(server.url("ws"), options());
+  std::vector<ClientEvent> events;
+  ASSERT_TRUE(poll_until(client, events, [&] { return client.disconnected(); }));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_TRUE(is_elsewhere_error(events[0]));
+  EXPECT_TRUE(std::holds_alternative<ClientError::InvalidPacket>(client.error()->value))
+      << test::error_text(client);
+  EXPECT_TRUE(test::error_text(client).starts_with("client sent invalid packet: "));
+}
+
+TEST_F(ClientTest, OnlyThePollsLastEventCanEndTheConnection) {
+  const ClientError lost{ClientError::WebSocket{{WebSocketError::Kind::Io, "gone"}}};
+  const ClientError protocol{ClientError::Protocol{ProtocolError{ProtocolError::NoPlayers{}}}};
+  const ServerMessage print{PlainPrint{"hello"}};
+  struct Case {
+    const char* name;
+    std::vector<SocketEntry> entries;
+    bool stays_connected;
+  };
+  const std::vector<Case> cases = {
+      {"an ending error, then a print", {lost, print}, true},
+      {"a protocol error last", {print, protocol}, true},
+      {"a print, then an ending error", {print, lost}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto script = archipelago_scripted_room::one_player_room();
+    // All the room says after Connect arrives with it, so the poll below sees only the entries.
+    script.connected_and_items_in_one_frame = true;
+    ScriptedRoom room(server, script);
+    ArchipelagoClient client = connect(server.url("ws"), options());
+    std::vector<ClientEvent> events;
+    ASSERT_TRUE(poll_until(client, events, [&] { return client.connected(); }));
+    for (const SocketEntry& entry : c.entries) client.session()->socket.incoming().push_back(entry);
+    const std::vector<ClientEvent> polled = client.poll_events();
+    ASSERT_EQ(polled.size(), c.entries.size());
+    EXPECT_EQ(client.connected(), c.stays_connected);
+    if (c.stays_connected) {
+      for (const ClientEvent& event : polled) EXPECT_FALSE(is_elsewhere_error(event));
+    } else {
+      EXPECT_TRUE(is_elsewhere_error(polled.back()));
+      EXPECT_EQ(*client.error(), lost);
+      EXPECT_TRUE(client.poll_events().empty());
+    }
+  }
+}
+
+TEST_F(ClientTest, AFreshHandleTouchesNothing) {
+  {
+    ArchipelagoClient client = connect(server.url("ws"), options());
+    EXPECT_TRUE(client.connecting());
+  }
+  EXPECT_EQ(server.accept_count(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(cache_dir));
 }
 
 TEST_F(ClientTest, EndingDropsTheConnection) {

@@ -1,11 +1,14 @@
-// The handshake with the data-package cache: a handle dropped while the cache is being written.
+// The handshake with the data-package cache: what a cached file saves, what makes the client ask
+// again, and a handle dropped while the cache is being written.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "../log_capture.h"
 #include "archipelago_scripted_room/scripted_room.h"
 #include "archipelago_test_server/test_server.h"
 #include "client_polling.h"
@@ -23,6 +26,12 @@ using archipelago_test_server::TestServer;
 using test::poll_until;
 
 const InternedString kGame = intern("Zolvin 2");
+
+std::string package_text(GameData data) {
+  std::string text;
+  write_game_data(data, text);
+  return text;
+}
 
 class ClientCacheTest : public ::testing::Test {
  protected:
@@ -42,6 +51,60 @@ class ClientCacheTest : public ::testing::Test {
   test_support::TempDir cache_;
   TestServer server_;
 };
+
+TEST_F(ClientCacheTest, ACachedFileIsUsedOnlyWhenItIsTheRoomsWholePackage) {
+  struct Case {
+    const char* name;
+    // Puts something at the cached file's place.
+    std::function<void(const std::filesystem::path&, const GameData&)> plant;
+    bool requested;
+    const char* logged;  // a part of the cache's error record, or "" for none
+  };
+  const auto write = [](const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+  };
+  const std::vector<Case> cases = {
+      {"the room's package",
+       [&](const auto& path, const GameData& data) { write(path, package_text(data)); }, false, ""},
+      {"another checksum inside",
+       [&](const auto& path, GameData data) {
+         data.checksum = "zolvin-0";
+         write(path, package_text(data));
+       },
+       true, ""},
+      {"trailing garbage",
+       [&](const auto& path, const GameData& data) { write(path, package_text(data) + " }"); },
+       true, "Failed to deserialize cached data package for Zolvin 2: "},
+      {"unreadable",
+       [](const auto& path, const GameData&) { std::filesystem::create_directories(path); }, true,
+       "Missing or unreadable cache for Zolvin 2: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(cache_.path() / "datapackage");
+    c.plant(cached_file(), room_package());
+    ScriptedRoom room(server_, script_);
+    testing::LogCapture log(LogLevel::Error);
+    ArchipelagoClient client = connect();
+    std::vector<ClientEvent> events;
+    ASSERT_TRUE(poll_until(client, events, [&] { return !client.connecting(); }));
+    EXPECT_TRUE(client.connected()) << test::error_text(client);
+
+    const std::vector<std::string> expected =
+        c.requested ? std::vector<std::string>{"GetDataPackage", "Connect"}
+                    : std::vector<std::string>{"Connect"};
+    EXPECT_EQ(room.received_commands(), expected);
+    const auto* record = log.find_containing("cache");
+    if (*c.logged == '\0') {
+      EXPECT_EQ(record, nullptr) << record->message;
+    } else {
+      ASSERT_NE(record, nullptr);
+      EXPECT_EQ(record->message.rfind(c.logged, 0), 0u) << record->message;
+      EXPECT_EQ(record->target, "tide_link::cache");
+    }
+  }
+}
 
 // Holds the cache's rename until released, remembering the thread it came on. Shared with the
 // Env's hook, which may run after the test has moved on.
