@@ -167,8 +167,12 @@ TEST_F(ClientTest, ConnectsOverTls) {
   archipelago_test_server::TestServerOptions secure;
   secure.tls = pki.good_leaf;
   TestServer tls_server(secure);
-  ScriptedRoom room(tls_server, archipelago_scripted_room::one_player_room());
+  auto script = archipelago_scripted_room::one_player_room();
+  script.slots[0].items = {NetworkItem{77, 5, 1, 0}};
+  script.connected_and_items_in_one_frame = true;
+  ScriptedRoom room(tls_server, script);
   ConnectOptions chosen = options();
+  chosen.items_handling = ItemsHandling{true, true};
   auto trust = TlsClientConfig::trusting_pem(pki.ca.certificate_pem);
   ASSERT_TRUE(trust) << trust.error();
   chosen.tls = *trust;
@@ -176,6 +180,12 @@ TEST_F(ClientTest, ConnectsOverTls) {
   std::vector<ClientEvent> events;
   ASSERT_TRUE(poll_until(client, events, [&] { return !client.connecting(); }));
   ASSERT_TRUE(client.connected()) << test::error_text(client);
+  // The poll that finished the handshake also dispatched what came with Connected.
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<ClientEvent::Connected>(events[0].value));
+  const auto* received = std::get_if<ClientEvent::ReceivedItems>(&events[1].value);
+  ASSERT_NE(received, nullptr);
+  EXPECT_EQ(received->index, 0u);
   EXPECT_EQ(client.session()->socket.link().stream_kind(), StreamKind::BuiltinTls);
   EXPECT_EQ(room.received_commands(), (std::vector<std::string>{"GetDataPackage", "Connect"}));
 }
