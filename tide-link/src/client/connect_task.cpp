@@ -31,19 +31,26 @@ boost::asio::awaitable<Result<Socket, ClientError>> open_with_scheme_rule(
   co_return secure;
 }
 
-// The cache's file work as jobs for the blocking pool, made outside the coroutine (GCC 12
-// miscompiles init-captures of a coroutine's own variables).
-auto load_from_cache(std::shared_ptr<Env> env, std::filesystem::path root, InternedString game,
-                     std::string checksum) {
-  return [env = std::move(env), root = std::move(root), game, checksum = std::move(checksum)] {
-    return load_cached_data_package(*env, root, game, checksum);
+using PackageMap = std::unordered_map<InternedString, GameData>;
+
+// The cache's file work as jobs for the blocking pool, one job for all of a room's games so that
+// the handshake waits on the pool once per step, each job doing one file operation at a time.
+// Made outside the coroutine (GCC 12 miscompiles init-captures of a coroutine's own variables).
+auto load_from_cache(std::shared_ptr<Env> env, std::filesystem::path root, ChecksumMap checksums) {
+  return [env = std::move(env), root = std::move(root), checksums = std::move(checksums)] {
+    PackageMap loaded;
+    for (const auto& [name, checksum] : checksums) {
+      if (auto data = load_cached_data_package(*env, root, name, checksum)) {
+        loaded.insert_or_assign(name, std::move(*data));
+      }
+    }
+    return loaded;
   };
 }
 
-auto store_in_cache(std::shared_ptr<Env> env, std::filesystem::path root, InternedString game,
-                    GameData data) {
-  return [env = std::move(env), root = std::move(root), game, data = std::move(data)] {
-    store_data_package(*env, root, game, data);
+auto store_in_cache(std::shared_ptr<Env> env, std::filesystem::path root, PackageMap received) {
+  return [env = std::move(env), root = std::move(root), received = std::move(received)] {
+    for (const auto& [name, data] : received) store_data_package(*env, root, name, data);
   };
 }
 
@@ -87,11 +94,9 @@ boost::asio::awaitable<Result<ConnectedSession, ClientError>> connect_task(
   // alive, as an abandoned handshake leaves a running operation to finish on its own.
   const std::shared_ptr<Env> env =
       options.cache_env ? options.cache_env : std::shared_ptr<Env>(&posix_env(), [](Env*) {});
-  std::unordered_map<InternedString, GameData> packages;
-  for (const auto& [name, checksum] : room.datapackage_checksums) {
-    if (root.empty()) break;
-    auto data = co_await run_blocking(load_from_cache(env, root, name, checksum));
-    if (data) packages.insert_or_assign(name, std::move(*data));
+  PackageMap packages;
+  if (!root.empty() && !room.datapackage_checksums.empty()) {
+    packages = co_await run_blocking(load_from_cache(env, root, room.datapackage_checksums));
   }
 
   const std::vector<std::string> missing = missing_games(room.datapackage_checksums, packages);
@@ -106,10 +111,8 @@ boost::asio::awaitable<Result<ConnectedSession, ClientError>> connect_task(
       co_return Err(unexpected_response_error(std::get<ServerMessage>(answer), "DataPackage"));
     }
     log(LogLevel::Debug, kTarget, "Writing new entries to cache...");
-    for (auto& [name, data] : package->data.games) {
-      if (!root.empty()) co_await run_blocking(store_in_cache(env, root, name, data));
-      packages.insert_or_assign(name, std::move(data));
-    }
+    if (!root.empty()) co_await run_blocking(store_in_cache(env, root, package->data.games));
+    for (auto& [name, data] : package->data.games) packages.insert_or_assign(name, std::move(data));
   }
 
   log(LogLevel::Debug, kTarget, "Awaiting Connected...");
