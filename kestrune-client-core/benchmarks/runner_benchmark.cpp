@@ -1,7 +1,7 @@
 // The runner's step at steady state (every permanent record Completed and held, so a step asks
 // the game about each of them and writes nothing), and delivering items end to end through the
-// test game, beside the bare journal writes the same deliveries need: the difference is our own
-// work per delivery.
+// test game, over a scripted session and over the local test server, beside the bare journal
+// writes the same deliveries need: the difference is our own work per delivery.
 //
 // Writes below the system's temporary directory; point TMPDIR at the disk to be measured.
 
@@ -11,10 +11,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "../tests/runner/scripted_session.h"
+#include "archipelago_scripted_room/scripted_room.h"
+#include "archipelago_test_server/test_server.h"
 #include "fault_env/fault_env.h"
 #include "fault_env/temp_dir.h"
+#include "kestrune_client_core/archipelago_session.h"
 #include "kestrune_client_core/delivery_run.h"
 #include "kestrune_client_core/item_history.h"
 #include "kestrune_client_core/session_runner.h"
@@ -160,6 +164,56 @@ void BM_DeliverEndToEnd(benchmark::State& state) {
   state.counters["journal_writes"] = static_cast<double>(writes);
 }
 BENCHMARK(BM_DeliverEndToEnd)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same delivery over the local test server and the real session client: the handshake, the
+// owed items in the Connected frame, and every delivery with its journal writes.
+struct LiveSession {
+  explicit LiveSession(std::size_t items) : room(server, room_owing(items)) {}
+  static archipelago_scripted_room::RoomScript room_owing(std::size_t items) {
+    auto script = archipelago_scripted_room::one_player_room();
+    script.connected_and_items_in_one_frame = true;
+    script.slots[0].items.assign(items, {.item = 77, .location = -1, .player = 0});
+    return script;
+  }
+  test_support::TempDir dir;
+  archipelago_test_server::TestServer server;
+  archipelago_scripted_room::ScriptedRoom room;
+  HostStore store{dir / "journal.json"};
+  test_support::TestGameAdapter game;
+  ArchipelagoConnector connector{dir / "cache"};
+};
+
+void BM_DeliverEndToEndLive(benchmark::State& state) {
+  const auto items = static_cast<std::size_t>(state.range(0));
+  std::size_t steps = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto session = std::make_unique<LiveSession>(items);
+    RunnerConfig config = kConfig;
+    config.endpoint = session->server.url();
+    Instant now = Instant{} + 1h;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    state.ResumeTiming();
+    SessionRunner runner(config, session->connector, now);
+    steps = 0;
+    while (session->game.ledger().size() < items) {
+      now += 25ms;
+      auto status = runner.step(now, session->game, session->store);
+      ++steps;
+      if (!status || std::chrono::steady_clock::now() > deadline) {
+        state.SkipWithError("not every item was delivered");
+        return;
+      }
+      std::this_thread::yield();
+    }
+    state.PauseTiming();
+    runner.disconnect();
+    session.reset();
+    state.ResumeTiming();
+  }
+  state.counters["steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_DeliverEndToEndLive)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The journal writes of the delivery above alone: the bind, then per item the write-ahead and
 // the outcome, as checkpoints of the same records in the same order.
