@@ -1,0 +1,60 @@
+// The top panel: heading, status line, connection form and buttons, notice and summary row.
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "kestrune_client_gui/connection_controls.h"
+#include "kestrune_client_gui/panels.h"
+#include "widgets.h"
+
+namespace kestrune_client_gui {
+namespace {
+
+using kestrune_client::GuiCommand;
+
+constexpr Rgb kNoticeColour{255, 128, 128};
+
+void server_slot_row(GuiApp& app) {
+  label("Server");
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(240.0f);
+  ImGui::InputText("##server", &app.server_edit);
+  ImGui::SameLine();
+  label("Slot");
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(160.0f);
+  ImGui::InputText("##slot", &app.slot_edit);
+}
+
+// The buttons are always enabled: the worker decides what each one can do now.
+void connect_buttons_row(GuiApp& app) {
+  label("Password");
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(180.0f);
+  ImGui::InputText("##password", &app.password_edit, ImGuiInputTextFlags_Password);
+  ImGui::SameLine();
+  if (ImGui::Button("Connect")) {
+    dispatch_action(app, build_connect_action(app.server_edit, app.slot_edit, app.password_edit));
+  }
+  ImGui::SameLine();
+  if (ImGui::Button("Disconnect")) dispatch_action(app, GuiCommand{GuiCommand::Disconnect{}});
+  ImGui::SameLine();
+  if (ImGui::Button("Reconnect")) {
+    dispatch_action(app, GuiCommand{GuiCommand::Text{"reconnect"}});
+  }
+}
+
+}  // namespace
+
+void show_top_panel(GuiApp& app) {
+  label(kWindowHeading, TextStyle::Heading);
+  label(status_line(app.snapshot));
+  server_slot_row(app);
+  connect_buttons_row(app);
+  if (app.notice) coloured_label(*app.notice, kNoticeColour);
+  ImGui::Separator();
+  wrapped_labels(connection_summary_labels(app.snapshot));
+  if (app.snapshot.version) label(*app.snapshot.version, TextStyle::Small);
+}
+
+}  // namespace kestrune_client_gui

@@ -1,0 +1,126 @@
+#include "widgets.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+#include "open_url.h"
+
+namespace kestrune_client_gui {
+namespace {
+
+constexpr int kBodyFont = 0;
+constexpr int kHeadingFont = 1;
+constexpr int kSmallFont = 2;
+
+ImFont* font_for(TextStyle style) {
+  const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
+  int index = kBodyFont;
+  if (style == TextStyle::Heading) index = kHeadingFont;
+  if (style == TextStyle::Small) index = kSmallFont;
+  // The toolkit's own font is monospace, so Monospace is the body font.
+  return index < fonts.Size ? fonts[index] : nullptr;
+}
+
+void text_in_style(std::string_view text, TextStyle style) {
+  ImFont* font = font_for(style);
+  if (font != nullptr) ImGui::PushFont(font);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  if (font != nullptr) ImGui::PopFont();
+}
+
+}  // namespace
+
+void load_window_fonts(ImGuiIO& io) {
+  ImFontConfig body;
+  io.Fonts->AddFontDefault(&body);
+  ImFontConfig heading;
+  heading.SizePixels = 20.0f;
+  io.Fonts->AddFontDefault(&heading);
+  ImFontConfig small;
+  small.SizePixels = 11.0f;
+  io.Fonts->AddFontDefault(&small);
+}
+
+ImVec4 to_imgui_colour(Rgb colour) {
+  return ImVec4(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1.0f);
+}
+
+void label(std::string_view text, TextStyle style) { text_in_style(text, style); }
+
+void coloured_label(std::string_view text, Rgb colour, TextStyle style) {
+  ImGui::PushStyleColor(ImGuiCol_Text, to_imgui_colour(colour));
+  text_in_style(text, style);
+  ImGui::PopStyleColor();
+}
+
+void wrapped_labels(const std::vector<std::string>& labels) {
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float available = ImGui::GetContentRegionAvail().x;
+  float line_width = 0;
+  bool first = true;
+  for (const auto& text : labels) {
+    const float width = ImGui::CalcTextSize(text.data(), text.data() + text.size()).x;
+    if (!first && line_width + spacing + width <= available) {
+      ImGui::SameLine();
+      line_width += spacing + width;
+    } else {
+      line_width = width;
+    }
+    label(text);
+    first = false;
+  }
+}
+
+bool selectable_text(std::string_view text, bool selected) {
+  const float start_x = ImGui::GetCursorPosX();
+  const ImVec2 size(0.0f, ImGui::GetTextLineHeight());
+  const bool clicked =
+      ImGui::Selectable("##row", selected, ImGuiSelectableFlags_AllowItemOverlap, size);
+  ImGui::SameLine(start_x);
+  label(text);
+  return clicked;
+}
+
+bool collapsing_section(const void* id, std::string_view title, bool default_open) {
+  ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_CollapsingHeader;
+  if (default_open) flags |= ImGuiTreeNodeFlags_DefaultOpen;
+  return ImGui::TreeNodeEx(id, flags, "%.*s",
+                           static_cast<int>(std::min<std::size_t>(title.size(), INT_MAX)),
+                           title.data());
+}
+
+bool collapsing_section(std::string_view title, bool default_open) {
+  const ImGuiID id = ImGui::GetID(title.data(), title.data() + title.size());
+  return collapsing_section(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)), title,
+                            default_open);
+}
+
+void bounded_scroll_area(const char* id, float max_height, const std::function<void()>& contents) {
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  ImGui::PushID(id);
+  const ImGuiID height_key = ImGui::GetID("content-height");
+  ImGui::PopID();
+  const float last_height = storage->GetFloat(height_key, max_height);
+  ImGui::BeginChild(id, ImVec2(0.0f, std::clamp(last_height, 1.0f, max_height)));
+  contents();
+  const float content_height = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y;
+  ImGui::EndChild();
+  storage->SetFloat(height_key, content_height);
+}
+
+void hyperlink(std::string_view text, const std::string& url) {
+  const ImVec4 link_colour(0.45f, 0.65f, 1.0f, 1.0f);
+  ImGui::PushStyleColor(ImGuiCol_Text, link_colour);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopStyleColor();
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  ImGui::GetWindowDrawList()->AddLine(ImVec2(min.x, max.y), max,
+                                      ImGui::ColorConvertFloat4ToU32(link_colour));
+  if (ImGui::IsItemHovered()) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  if (ImGui::IsItemClicked()) open_url(url);
+}
+
+}  // namespace kestrune_client_gui

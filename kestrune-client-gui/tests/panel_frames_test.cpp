@@ -1,0 +1,123 @@
+// Runs whole window frames without a display (Dear ImGui with no renderer) over snapshots that
+// reach every branch of the panels, and checks that a frame sends nothing on its own and leaves
+// the application state alone. Under the sanitizer build this also checks the drawing code.
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kestrune_client_gui/gui_app.h"
+#include "kestrune_client_gui/window_fonts.h"
+
+namespace kestrune_client_gui {
+namespace {
+
+using kestrune_client::ActivityKind;
+using kestrune_client::GuiSnapshot;
+using kestrune_client::HintOffer;
+
+class HeadlessFrames : public ::testing::Test {
+ protected:
+  HeadlessFrames() {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(860, 680);
+    io.DeltaTime = 0.1f;
+    load_window_fonts(io);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+  }
+  ~HeadlessFrames() override { ImGui::DestroyContext(); }
+
+  void run_frames(GuiApp& app, int count) {
+    for (int i = 0; i < count; ++i) {
+      ImGui::NewFrame();
+      app.update(start_);
+      ImGui::Render();
+    }
+  }
+
+  GuiClock::time_point start_ = GuiClock::now();
+};
+
+GuiSnapshot full_snapshot() {
+  GuiSnapshot snapshot;
+  snapshot.ap = kestrune_client::ConnectionState::Authenticated;
+  snapshot.delivery = kestrune_client::DeliveryReadiness::Parked;
+  snapshot.server = "ws://localhost:38281";
+  snapshot.slot = "Ann";
+  snapshot.seed = "1234";
+  snapshot.version = "Kestrune 0.1.0 \u00b7 Zolvin 2";
+  snapshot.goal = "In progress";
+  snapshot.victory = kestrune_client::VictoryReport{};
+  snapshot.locations = kestrune_client::CheckCounts{3, 10};
+  snapshot.unchecked_locations = {{"Chest %s %n ##x", "Cave"}, {"Shrine", std::nullopt}};
+  snapshot.tracker = kestrune_client::TrackerView{
+      {{"Cave ##id %d", 1, 4, {"A"}, {"Q"}, std::nullopt}, {"Lake", 0, 2, {}, {}, "Lantern"}},
+      {"Sword at Cave"},
+      2,
+      HintOffer::exhausted("https://example.invalid/report")};
+  snapshot.tracker_only = true;
+  snapshot.blocked = {{3, "Sword ##", "Uncertain(\"timed out\")"}, {9, "Key", "Rejected"}};
+  snapshot.save_identity = "save-1";
+  snapshot.gameplay_ready = true;
+  snapshot.receive_cursor = 12;
+  for (auto kind : {ActivityKind::Message, ActivityKind::ReceivedItem, ActivityKind::Error,
+                    ActivityKind::CommandResult, ActivityKind::Hint}) {
+    kestrune_client::ActivityEntry entry;
+    entry.kind = kind;
+    entry.text = "line %s with ## marks";
+    push_activity(snapshot.activity, entry, kestrune_client::kActivityCapacity);
+  }
+  return snapshot;
+}
+
+TEST_F(HeadlessFrames, EveryPanelVariantDrawsAndSendsNothingByItself) {
+  struct Case {
+    const char* name;
+    std::function<void(GuiSnapshot&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"initial", [](GuiSnapshot& s) { s = GuiSnapshot{}; }},
+      {"full", [](GuiSnapshot&) {}},
+      {"observer", [](GuiSnapshot& s) { s.observer_only = true; }},
+      {"stale with a hint offer",
+       [](GuiSnapshot& s) {
+         s.stale = true;
+         s.tracker->hint_offer = HintOffer::available();
+       }},
+      {"no tracker, zero total",
+       [](GuiSnapshot& s) {
+         s.tracker.reset();
+         s.locations = kestrune_client::CheckCounts{0, 0};
+         s.blocked.clear();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [handle, link] = kestrune_client::create_gui_channel(kestrune_client::kGuiCommandCapacity);
+    GuiSnapshot snapshot = full_snapshot();
+    c.change(snapshot);
+    GuiSnapshot published = snapshot;
+    kestrune_client::publish_snapshot(link, std::move(snapshot));
+    {
+      GuiApp app(std::move(handle), start_);
+      app.notice = "Enter a slot name.";
+      run_frames(app, 3);
+      EXPECT_EQ(app.snapshot, published);
+      EXPECT_EQ(app.notice, "Enter a slot name.");
+      EXPECT_FALSE(app.selected_parked);
+      EXPECT_FALSE(kestrune_client::recv_gui_command(link));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrune_client_gui
