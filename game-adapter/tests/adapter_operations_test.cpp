@@ -53,7 +53,7 @@ class AdapterOperationsTest : public game_adapter_test::PreparedRunTest {
     ASSERT_TRUE(game->tick());
     adapter->observe_game();  // the first heartbeat seen
     ASSERT_TRUE(game->tick());
-    env.on_pause = [this] { ASSERT_TRUE(game->tick()); };
+    env.on_sleep = [this] { ASSERT_TRUE(game->tick()); };
   }
 
   Effect effect_of(std::int64_t item_id, std::uint64_t index = 0) {

@@ -53,7 +53,7 @@ class PilotDeliveryTest : public game_adapter_test::PreparedRunTest {
     EXPECT_TRUE(journal);
     auto entered = kestrune_client_core::enqueue_history(*journal, *adapter, history);
     EXPECT_TRUE(entered) << entered.error();
-    env.on_pause = [this] { ASSERT_TRUE(game->tick()); };
+    env.on_sleep = [this] { ASSERT_TRUE(game->tick()); };
     return std::move(*journal);
   }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_env/forwarding_env.h"
 #include "fault_env/temp_dir.h"
 #include "kestrune_file_bridge/bridge_client.h"
 #include "kestrune_file_bridge/document_io.h"
@@ -28,39 +29,10 @@ constexpr int kQuestions = 1'000;
 
 // The POSIX Env with a monotonic clock that stands still, so the heartbeat seen rising once
 // stays fresh for the whole run.
-class StillClockEnv final : public tide_link::Env {
+class StillClockEnv final : public test_support::ForwardingEnv {
  public:
-  tide_link::Env& base = tide_link::posix_env();
-  tide_link::Result<std::unique_ptr<tide_link::OpenFile>, tide_link::OsError> open(
-      const std::filesystem::path& p, const tide_link::OpenOptions& o) override {
-    return base.open(p, o);
-  }
-  tide_link::Status<tide_link::OsError> rename(const std::filesystem::path& a,
-                                               const std::filesystem::path& b) override {
-    return base.rename(a, b);
-  }
-  tide_link::Status<tide_link::OsError> remove(const std::filesystem::path& p) override {
-    return base.remove(p);
-  }
-  tide_link::Status<tide_link::OsError> sync_directory(const std::filesystem::path& p) override {
-    return base.sync_directory(p);
-  }
-  tide_link::Status<tide_link::OsError> create_directories(
-      const std::filesystem::path& p) override {
-    return base.create_directories(p);
-  }
-  tide_link::Result<std::filesystem::path, tide_link::OsError> canonical(
-      const std::filesystem::path& p) override {
-    return base.canonical(p);
-  }
-  tide_link::Result<tide_link::FileMetadata, tide_link::OsError> metadata(
-      const std::filesystem::path& p) override {
-    return base.metadata(p);
-  }
-  std::uint32_t process_id() override { return base.process_id(); }
-  std::chrono::system_clock::time_point wall_now() override { return base.wall_now(); }
+  StillClockEnv() : ForwardingEnv(tide_link::posix_env()) {}
   std::chrono::steady_clock::time_point monotonic_now() override { return {}; }
-  void sleep_for(std::chrono::nanoseconds d) override { base.sleep_for(d); }
 };
 
 std::string receipt_id(int i) {

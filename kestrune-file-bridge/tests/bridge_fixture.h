@@ -15,6 +15,7 @@
 
 #include "fault_env/fault_env.h"
 #include "fault_env/temp_dir.h"
+#include "fault_env/turn_taking_env.h"
 #include "kestrune_file_bridge/bridge_client.h"
 #include "simulated_game/simulated_game.h"
 
@@ -27,53 +28,7 @@ inline void PrintTo(const EffectOutcome& outcome, std::ostream* out) {
 
 namespace kestrune_file_bridge::testing {
 
-// Forwards to a FaultEnv in virtual sleep mode and runs `on_sleep` after every pause.
-class TurnTakingEnv final : public tide_link::Env {
- public:
-  TurnTakingEnv() { faults.set_sleep_mode(test_support::SleepMode::kVirtual); }
-
-  test_support::FaultEnv faults;
-  std::function<void()> on_sleep;
-
-  tide_link::Result<std::unique_ptr<tide_link::OpenFile>, tide_link::OsError> open(
-      const std::filesystem::path& path, const tide_link::OpenOptions& options) override {
-    return faults.open(path, options);
-  }
-  tide_link::Status<tide_link::OsError> rename(const std::filesystem::path& from,
-                                               const std::filesystem::path& to) override {
-    auto renamed = faults.rename(from, to);
-    if (on_rename) on_rename(to);
-    return renamed;
-  }
-  tide_link::Status<tide_link::OsError> remove(const std::filesystem::path& path) override {
-    return faults.remove(path);
-  }
-  tide_link::Status<tide_link::OsError> sync_directory(const std::filesystem::path& p) override {
-    return faults.sync_directory(p);
-  }
-  tide_link::Status<tide_link::OsError> create_directories(
-      const std::filesystem::path& path) override {
-    return faults.create_directories(path);
-  }
-  tide_link::Result<std::filesystem::path, tide_link::OsError> canonical(
-      const std::filesystem::path& path) override {
-    return faults.canonical(path);
-  }
-  tide_link::Result<tide_link::FileMetadata, tide_link::OsError> metadata(
-      const std::filesystem::path& path) override {
-    return faults.metadata(path);
-  }
-  std::uint32_t process_id() override { return faults.process_id(); }
-  std::chrono::system_clock::time_point wall_now() override { return faults.wall_now(); }
-  std::chrono::steady_clock::time_point monotonic_now() override { return faults.monotonic_now(); }
-  void sleep_for(std::chrono::nanoseconds duration) override {
-    faults.sleep_for(duration);
-    if (on_sleep) on_sleep();
-  }
-
-  // Runs after every rename the client makes (the moment a document is published).
-  std::function<void(const std::filesystem::path&)> on_rename;
-};
+using test_support::TurnTakingEnv;
 
 inline kestrune_client_core::SessionIdentity test_identity() {
   return {"Zolvin 2", "seed-48213", 0, 3, "save-alpha"};
