@@ -32,17 +32,6 @@ void text_in_style(std::string_view text, TextStyle style) {
 
 }  // namespace
 
-void load_window_fonts(ImGuiIO& io) {
-  ImFontConfig body;
-  io.Fonts->AddFontDefault(&body);
-  ImFontConfig heading;
-  heading.SizePixels = 20.0f;
-  io.Fonts->AddFontDefault(&heading);
-  ImFontConfig small;
-  small.SizePixels = 11.0f;
-  io.Fonts->AddFontDefault(&small);
-}
-
 ImVec4 to_imgui_colour(Rgb colour) {
   return ImVec4(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1.0f);
 }

@@ -119,5 +119,16 @@ TEST_F(HeadlessFrames, EveryPanelVariantDrawsAndSendsNothingByItself) {
   }
 }
 
+TEST_F(HeadlessFrames, EveryFontDrawsTheEllipsisOfTheConnectingTexts) {
+  const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
+  ASSERT_EQ(fonts.Size, 3);
+  for (ImFont* font : fonts) {
+    const ImFontGlyph* glyph = font->FindGlyphNoFallback(0x2026);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_GT(glyph->AdvanceX, 0.0f);
+    EXPECT_NE(glyph, font->FindGlyphNoFallback(static_cast<ImWchar>('?')));
+  }
+}
+
 }  // namespace
 }  // namespace kestrune_client_gui
