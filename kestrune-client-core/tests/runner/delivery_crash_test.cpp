@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fault_env/forwarding_env.h"
 #include "journal_fixture.h"
 #include "kestrune_client_core/delivery_run.h"
 
@@ -18,48 +19,22 @@ namespace {
 
 // Forwards to the POSIX Env and kills the process around one chosen rename (one per journal
 // write), as a power cut or crash at that moment would.
-class KillingEnv final : public tide_link::Env {
+class KillingEnv final : public test_support::ForwardingEnv {
  public:
   enum class When { Before, After };
-  KillingEnv(std::size_t rename_number, When when) : target_(rename_number), when_(when) {}
+  KillingEnv(std::size_t rename_number, When when)
+      : ForwardingEnv(tide_link::posix_env()), target_(rename_number), when_(when) {}
 
-  tide_link::Result<std::unique_ptr<tide_link::OpenFile>, tide_link::OsError> open(
-      const std::filesystem::path& path, const tide_link::OpenOptions& options) override {
-    return base_.open(path, options);
-  }
   tide_link::Status<tide_link::OsError> rename(const std::filesystem::path& from,
                                                const std::filesystem::path& to) override {
     const bool chosen = ++renames_ == target_;
     if (chosen && when_ == When::Before) raise(SIGKILL);
-    auto renamed = base_.rename(from, to);
+    auto renamed = ForwardingEnv::rename(from, to);
     if (chosen && when_ == When::After) raise(SIGKILL);
     return renamed;
   }
-  tide_link::Status<tide_link::OsError> remove(const std::filesystem::path& path) override {
-    return base_.remove(path);
-  }
-  tide_link::Status<tide_link::OsError> sync_directory(const std::filesystem::path& path) override {
-    return base_.sync_directory(path);
-  }
-  tide_link::Status<tide_link::OsError> create_directories(
-      const std::filesystem::path& path) override {
-    return base_.create_directories(path);
-  }
-  tide_link::Result<std::filesystem::path, tide_link::OsError> canonical(
-      const std::filesystem::path& path) override {
-    return base_.canonical(path);
-  }
-  tide_link::Result<tide_link::FileMetadata, tide_link::OsError> metadata(
-      const std::filesystem::path& path) override {
-    return base_.metadata(path);
-  }
-  std::uint32_t process_id() override { return base_.process_id(); }
-  std::chrono::system_clock::time_point wall_now() override { return base_.wall_now(); }
-  std::chrono::steady_clock::time_point monotonic_now() override { return base_.monotonic_now(); }
-  void sleep_for(std::chrono::nanoseconds duration) override { base_.sleep_for(duration); }
 
  private:
-  tide_link::Env& base_ = tide_link::posix_env();
   std::size_t target_;
   When when_;
   std::size_t renames_ = 0;
