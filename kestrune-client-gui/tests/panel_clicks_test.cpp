@@ -1,0 +1,191 @@
+// Clicks the window's buttons and rows through Dear ImGui itself (remote activation by widget ID,
+// no display) and checks the commands that reach the worker's end, so the panels' wiring of each
+// widget to its action is tested as drawn. Remote activation also reaches disabled widgets, which
+// a mouse cannot; the enabled states are covered by the plain functions' tests.
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kestrune_client_gui/gui_app.h"
+#include "kestrune_client_gui/window_fonts.h"
+
+namespace kestrune_client_gui {
+namespace {
+
+using kestrune_client::GuiCommand;
+using kestrune_client::GuiSnapshot;
+
+class PanelClicks : public ::testing::Test {
+ protected:
+  PanelClicks()
+      : ends_(kestrune_client::create_gui_channel(kestrune_client::kGuiCommandCapacity)),
+        app_(std::move(ends_.first)) {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = ImVec2(860, 680);
+    io.DeltaTime = 0.1f;
+    io.KeyMap[ImGuiKey_Enter] = kEnterKey;
+    load_window_fonts(io);
+  }
+  ~PanelClicks() override { ImGui::DestroyContext(); }
+
+  static constexpr int kEnterKey = 13;
+
+  void publish(GuiSnapshot snapshot) {
+    kestrune_client::publish_snapshot(ends_.second, std::move(snapshot));
+  }
+  void frame() {
+    ImGui::NewFrame();
+    app_.update(GuiClock::now());
+    ImGui::Render();
+  }
+  // Activates the widget on the next frame, as a click or the activation key would.
+  void click(ImGuiID id) {
+    ImGui::ActivateItem(id);
+    frame();
+  }
+
+  static ImGuiID window_id(const char* name) {
+    ImGuiWindow* window = ImGui::FindWindowByName(name);
+    EXPECT_NE(window, nullptr) << name;
+    return window != nullptr ? window->ID : 0;
+  }
+  static ImGuiID child_id(const char* parent, const char* child) {
+    const ImGuiID id = ImHashStr(child, 0, window_id(parent));
+    char name[256];
+    ImFormatString(name, sizeof(name), "%s/%s_%08X", parent, child, id);
+    ImGuiWindow* window = ImGui::FindWindowByName(name);
+    EXPECT_NE(window, nullptr) << name;
+    return window != nullptr ? window->ID : 0;
+  }
+  static ImGuiID in(ImGuiID scope, const char* label) { return ImHashStr(label, 0, scope); }
+  static ImGuiID in(ImGuiID scope, int n) { return ImHashData(&n, sizeof(n), scope); }
+
+  // Gives the field the keyboard focus, then presses and releases Enter in it.
+  void press_enter_in(ImGuiID field) {
+    ImGui::ActivateItem(field);
+    GImGui->NavInputSource = ImGuiInputSource_Keyboard;  // as if reached by keyboard navigation
+    frame();
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeysDown[kEnterKey] = true;
+    frame();
+    io.KeysDown[kEnterKey] = false;
+    frame();
+  }
+
+  std::vector<GuiCommand> received() {
+    std::vector<GuiCommand> commands;
+    while (auto command = kestrune_client::recv_gui_command(ends_.second)) {
+      commands.push_back(*command);
+    }
+    return commands;
+  }
+
+  std::pair<kestrune_client::GuiHandle, kestrune_client::WorkerLink> ends_;
+  GuiApp app_;
+};
+
+GuiCommand text(std::string text) { return GuiCommand{GuiCommand::Text{std::move(text)}}; }
+
+TEST_F(PanelClicks, ConnectionButtonsSendTheirCommandsAndKeepTheFields) {
+  GuiSnapshot snapshot;
+  snapshot.stale = false;
+  publish(snapshot);
+  frame();  // seeds the Server field
+  app_.slot_edit = " Ann ";
+  app_.password_edit = "pw";
+  const ImGuiID top = window_id("top-panel");
+  click(in(top, "Connect"));
+  click(in(top, "Disconnect"));
+  click(in(top, "Reconnect"));
+  EXPECT_EQ(received(), (std::vector<GuiCommand>{
+                            GuiCommand{GuiCommand::ConnectTo{"ws://localhost:38281", "Ann", "pw"}},
+                            GuiCommand{GuiCommand::Disconnect{}}, text("reconnect")}));
+  EXPECT_EQ(app_.slot_edit, " Ann ");
+  EXPECT_EQ(app_.password_edit, "pw");
+
+  app_.server_edit = "host:";
+  click(in(top, "Connect"));
+  EXPECT_EQ(app_.notice, "Enter a ws:// or wss:// server address with a host.");
+  EXPECT_TRUE(received().empty());
+}
+
+TEST_F(PanelClicks, ChatAndCommandButtonsSendAndEmptyTheirField) {
+  frame();
+  const ImGuiID bottom = window_id("bottom-panel");
+  app_.chat_edit = " hello ";
+  click(in(in(bottom, "chat"), "Send"));
+  app_.command_edit = "status";
+  click(in(in(bottom, "command"), "Run"));
+  EXPECT_EQ(received(), (std::vector<GuiCommand>{text("say hello"), text("status")}));
+  EXPECT_EQ(app_.chat_edit, "");
+  EXPECT_EQ(app_.command_edit, "");
+}
+
+TEST_F(PanelClicks, EnterInAFieldSendsThatFieldOnly) {
+  frame();
+  const ImGuiID bottom = window_id("bottom-panel");
+  app_.chat_edit = "hi";
+  app_.command_edit = "status";
+  press_enter_in(in(in(bottom, "command"), "##field"));
+  EXPECT_EQ(received(), std::vector<GuiCommand>{text("status")});
+  EXPECT_EQ(app_.chat_edit, "hi");
+  press_enter_in(in(in(bottom, "chat"), "##field"));
+  EXPECT_EQ(received(), std::vector<GuiCommand>{text("say hi")});
+  EXPECT_EQ(app_.chat_edit, "");
+}
+
+TEST_F(PanelClicks, RevealAHintAsksTheWorkerForAHint) {
+  GuiSnapshot snapshot;
+  snapshot.tracker_only = true;
+  snapshot.tracker =
+      kestrune_client::TrackerView{{}, {}, std::nullopt, kestrune_client::HintOffer::available()};
+  publish(snapshot);
+  frame();
+  frame();
+  const ImGuiID hint = in(child_id("session-panel", "tracker-regions"), "Reveal a hint");
+  click(hint);
+  EXPECT_EQ(received(), std::vector<GuiCommand>{text("tracker-hint")});
+}
+
+TEST_F(PanelClicks, RecoveryNeedsARowAndTheRiskAndAClickOnAnotherRowClearsTheRisk) {
+  GuiSnapshot snapshot;
+  snapshot.blocked = {{3, "Sword", "Uncertain"}, {9, "Key", "Rejected"}};
+  publish(snapshot);
+  frame();
+  frame();  // the section opened by default and its scroll area exists
+  const ImGuiID session = window_id("session-panel");
+  const ImGuiID rows = child_id("session-panel", "parked-effects");
+  const ImGuiID risk = in(session, "I accept the duplicate delivery risk");
+  const ImGuiID confirm = in(session, "Confirm retry selected effect");
+
+  click(in(in(rows, 0), "##row"));
+  EXPECT_EQ(app_.selected_parked, 3u);
+  click(confirm);  // refused without the risk accepted
+  EXPECT_EQ(app_.notice, "Confirm the duplicate delivery risk first.");
+  EXPECT_TRUE(received().empty());
+
+  click(risk);
+  EXPECT_TRUE(app_.accept_risk);
+  click(in(in(rows, 1), "##row"));
+  EXPECT_EQ(app_.selected_parked, 9u);
+  EXPECT_FALSE(app_.accept_risk);
+
+  click(risk);
+  click(confirm);
+  EXPECT_EQ(received(), std::vector<GuiCommand>{GuiCommand{GuiCommand::RetryParked{9}}});
+  EXPECT_FALSE(app_.selected_parked);
+  EXPECT_FALSE(app_.accept_risk);
+}
+
+}  // namespace
+}  // namespace kestrune_client_gui
