@@ -1,7 +1,8 @@
 #include "widgets.h"
 
+#include <imgui_internal.h>
+
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -72,18 +73,27 @@ bool selectable_text(std::string_view text, bool selected) {
   return clicked;
 }
 
+namespace {
+
+bool collapsing_section_with_id(ImGuiID id, std::string_view title, bool default_open) {
+  // The toolkit would apply its default-open flag on every frame until the user first toggles
+  // the section; storing the default the first time makes it count once, as users expect.
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  if (storage->GetInt(id, -1) == -1) storage->SetInt(id, default_open ? 1 : 0);
+  // Called with the title's end, so the title is not parsed as a format or for an ID.
+  return ImGui::TreeNodeBehavior(id, ImGuiTreeNodeFlags_CollapsingHeader, title.data(),
+                                 title.data() + title.size());
+}
+
+}  // namespace
+
 bool collapsing_section(const void* id, std::string_view title, bool default_open) {
-  ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_CollapsingHeader;
-  if (default_open) flags |= ImGuiTreeNodeFlags_DefaultOpen;
-  return ImGui::TreeNodeEx(id, flags, "%.*s",
-                           static_cast<int>(std::min<std::size_t>(title.size(), INT_MAX)),
-                           title.data());
+  return collapsing_section_with_id(ImGui::GetID(id), title, default_open);
 }
 
 bool collapsing_section(std::string_view title, bool default_open) {
-  const ImGuiID id = ImGui::GetID(title.data(), title.data() + title.size());
-  return collapsing_section(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(id)), title,
-                            default_open);
+  return collapsing_section_with_id(ImGui::GetID(title.data(), title.data() + title.size()), title,
+                                    default_open);
 }
 
 void bounded_scroll_area(const char* id, float max_height, const std::function<void()>& contents) {

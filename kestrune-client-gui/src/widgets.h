@@ -29,8 +29,9 @@ void wrapped_labels(const std::vector<std::string>& labels);
 // A selectable line showing `text`; true when clicked. Needs a unique ImGui ID scope per row.
 bool selectable_text(std::string_view text, bool selected);
 
-// A collapsing section with a verbatim title under the current ID scope and `id`; returns
-// whether it is open. The default only counts the first time the section is shown.
+// A collapsing section titled `title` and identified by `id` (or by the title itself) under the
+// current ID scope; returns whether it is open. The default only counts the first time the
+// section is shown. (The toolkit still stops drawing a section title at "##".)
 bool collapsing_section(const void* id, std::string_view title, bool default_open);
 bool collapsing_section(std::string_view title, bool default_open);
 

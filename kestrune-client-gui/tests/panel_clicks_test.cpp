@@ -157,6 +157,57 @@ TEST_F(PanelClicks, RevealAHintAsksTheWorkerForAHint) {
   EXPECT_EQ(received(), std::vector<GuiCommand>{text("tracker-hint")});
 }
 
+// How tall the contents of a child area were on the last frame.
+float content_height(ImGuiID child) {
+  ImGuiWindow* window = ImGui::FindWindowByID(child);
+  return window != nullptr ? window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y : 0.0f;
+}
+
+TEST_F(PanelClicks, ARegionKeepsItsOpenStateByPositionWhenItsNameChanges) {
+  GuiSnapshot snapshot;
+  snapshot.tracker = kestrune_client::TrackerView{
+      {{"Cave", 0, 2, {"Chest"}, {}, std::nullopt}}, {}, std::nullopt, std::nullopt};
+  publish(snapshot);
+  frame();
+  frame();  // open by default: it has a location in logic
+
+  // Renamed and emptied, which alone would make it closed by default.
+  snapshot.tracker->regions[0] = {"Grotto", 2, 2, {}, {}, std::nullopt};
+  publish(snapshot);
+  frame();
+  frame();
+  const ImGuiID regions = child_id("session-panel", "tracker-regions");
+  const float still_open = content_height(regions);
+
+  const void* first_position = nullptr;
+  click(ImHashData(&first_position, sizeof(first_position), in(regions, "tracker-region")));
+  frame();
+  const float closed = content_height(regions);
+  EXPECT_GT(still_open, closed);
+}
+
+TEST_F(PanelClicks, TheRecoverySectionFirstShownClosedStaysClosedWhenDeliveriesPark) {
+  publish(GuiSnapshot{});
+  frame();
+  frame();
+  GuiSnapshot parked;
+  parked.blocked = {{3, "Sword", "Uncertain"}};
+  publish(parked);
+  frame();
+  frame();
+  const ImGuiID rows = ImHashStr("parked-effects", 0, window_id("session-panel"));
+  char name[256];
+  ImFormatString(name, sizeof(name), "session-panel/parked-effects_%08X", rows);
+  ImGuiWindow* section_rows = ImGui::FindWindowByName(name);
+  EXPECT_TRUE(section_rows == nullptr || !section_rows->Active);
+
+  click(in(window_id("session-panel"), "Parked / uncertain effects"));
+  frame();
+  section_rows = ImGui::FindWindowByName(name);
+  ASSERT_NE(section_rows, nullptr);
+  EXPECT_TRUE(section_rows->Active);
+}
+
 TEST_F(PanelClicks, RecoveryNeedsARowAndTheRiskAndAClickOnAnotherRowClearsTheRisk) {
   GuiSnapshot snapshot;
   snapshot.blocked = {{3, "Sword", "Uncertain"}, {9, "Key", "Rejected"}};
