@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +167,24 @@ TEST_F(ExecutableTest, HeadlessPrintsOneLinePerChangeAndSmokePrintsOneSnapshotPe
     EXPECT_NE(*ap->if_string(), "Authenticated");
   }
   EXPECT_EQ(revision, 3u);
+
+  ProgramRun one = run({profile, "--gui-worker-smoke"});
+  EXPECT_EQ(one.exit_code, 0) << one.err;
+  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 1);
+}
+
+TEST_F(ExecutableTest, AWindowThatCannotOpenEndsTheRunWithItsError) {
+  const std::string profile = prepare("ws://127.0.0.1:9");
+  ProgramRun window = run({profile, "--headless", "--gui"}, "env -u DISPLAY -u WAYLAND_DISPLAY");
+  EXPECT_EQ(window.exit_code, 1);
+  EXPECT_EQ(window.out, "");
+  ASSERT_FALSE(window.err.empty());
+  EXPECT_EQ(window.err.find('\n'), window.err.size() - 1) << window.err;
+  // The worker has ended and released the run: it can be prepared again at once.
+  ProgramRun again =
+      run({"prepare", (dir / "seed.apzol2").string(), "--endpoint", "ws://127.0.0.1:9", "--run-dir",
+           (dir / "run").string(), "--save", "save-a"});
+  EXPECT_EQ(again.exit_code, 0) << again.err;
 }
 
 // The room the valid patch was made for: slot 3 "Brindle" of seed "ZV2-7741-HOLLOW".
