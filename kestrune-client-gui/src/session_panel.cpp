@@ -97,8 +97,7 @@ void show_session_panel(GuiApp& app) {
     std::optional<GuiCommand> command;
     bounded_scroll_area("tracker-regions", tracker_area_max_height(snapshot),
                         [&] { command = tracker_region_list(*snapshot.tracker, snapshot); });
-    // Sent after the scroll area is finished; dispatching may not touch the held snapshot, but
-    // this keeps the drawing and the sending apart.
+    // Sent once the scroll area is closed, so that no action runs in the middle of its drawing.
     if (command) dispatch_action(app, std::move(*command));
   }
   ImGui::Separator();
