@@ -64,12 +64,13 @@ void wrapped_labels(const std::vector<std::string>& labels) {
 }
 
 bool selectable_text(std::string_view text, bool selected) {
-  const float start_x = ImGui::GetCursorPosX();
-  const ImVec2 size(0.0f, ImGui::GetTextLineHeight());
+  // An unlabelled selectable with the text drawn where its label would start, so that no part of
+  // the text is read as an ID.
+  const ImVec2 text_at = ImGui::GetCursorScreenPos();
   const bool clicked =
-      ImGui::Selectable("##row", selected, ImGuiSelectableFlags_AllowItemOverlap, size);
-  ImGui::SameLine(start_x);
-  label(text);
+      ImGui::Selectable("##row", selected, 0, ImVec2(0.0f, ImGui::GetTextLineHeight()));
+  ImGui::GetWindowDrawList()->AddText(text_at, ImGui::GetColorU32(ImGuiCol_Text), text.data(),
+                                      text.data() + text.size());
   return clicked;
 }
 
@@ -80,9 +81,20 @@ bool collapsing_section_with_id(ImGuiID id, std::string_view title, bool default
   // the section; storing the default the first time makes it count once, as users expect.
   ImGuiStorage* storage = ImGui::GetStateStorage();
   if (storage->GetInt(id, -1) == -1) storage->SetInt(id, default_open ? 1 : 0);
-  // Called with the title's end, so the title is not parsed as a format or for an ID.
-  return ImGui::TreeNodeBehavior(id, ImGuiTreeNodeFlags_CollapsingHeader, title.data(),
-                                 title.data() + title.size());
+  // The toolkit stops drawing a title at "##", so the section gets an empty label and the title
+  // is drawn over it, where the toolkit would have put it.
+  const bool open = ImGui::TreeNodeBehavior(id, ImGuiTreeNodeFlags_CollapsingHeader, "", "");
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  const ImVec2 text_at(min.x + ImGui::GetFontSize() + style.FramePadding.x * 3.0f,
+                       min.y + style.FramePadding.y);
+  ImDrawList* draw = ImGui::GetWindowDrawList();
+  draw->PushClipRect(min, max, true);
+  draw->AddText(text_at, ImGui::GetColorU32(ImGuiCol_Text), title.data(),
+                title.data() + title.size());
+  draw->PopClipRect();
+  return open;
 }
 
 }  // namespace

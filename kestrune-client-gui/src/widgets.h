@@ -31,7 +31,7 @@ bool selectable_text(std::string_view text, bool selected);
 
 // A collapsing section titled `title` and identified by `id` (or by the title itself) under the
 // current ID scope; returns whether it is open. The default only counts the first time the
-// section is shown. (The toolkit still stops drawing a section title at "##".)
+// section is shown. The title is drawn whole, "##" included.
 bool collapsing_section(const void* id, std::string_view title, bool default_open);
 bool collapsing_section(std::string_view title, bool default_open);
 
