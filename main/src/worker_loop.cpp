@@ -49,7 +49,14 @@ tide_link::Status<> run_gui_mode(ClientWorker worker, const GuiRunner& run_gui) 
   }
 
   // The window owns the handle; once run_gui returns it is gone and the worker stops.
-  tide_link::Status<> shown = run_gui(kWindowTitle, std::move(handle));
+  tide_link::Status<> shown = tide_link::ok_status();
+  try {
+    shown = run_gui(kWindowTitle, std::move(handle));
+  } catch (...) {
+    // The handle went with the window's stack, so the worker stops; it is joined all the same.
+    thread.join();
+    throw;
+  }
   thread.join();
   if (panicked) return tide_link::Err(std::string(kWorkerPanickedText));
   return shown;

@@ -68,6 +68,18 @@ TEST(ClientWorkerTest, ShowsConnectingThenTheConnectedSessionAndItsItems) {
   EXPECT_EQ(held.ledger, (DeliveryLedger{0, 2, std::nullopt, 0}));
 }
 
+TEST(ClientWorkerTest, ShowsALocationTheGameCheckedOnceTheServerHoldsIt) {
+  LiveWorker live;
+  live.tick_until_delivering();
+  live.game->set_checked_locations(kestrune_client_core::LocationSet{5});
+  GuiSnapshot checked = live.tick_until([](const GuiSnapshot& s) {
+    return s.locations == CheckCounts{2, 2};
+  });
+  EXPECT_TRUE(checked.unchecked_locations.empty());
+  EXPECT_EQ(activity_texts(checked, ActivityKind::LocationCheck),
+            std::vector<std::string>{"Server session/check state updated."});
+}
+
 TEST(ClientWorkerTest, ShowsTheGamesReadinessAndGoal) {
   struct Case {
     const char* name;

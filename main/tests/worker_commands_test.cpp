@@ -78,6 +78,13 @@ TEST(WorkerCommandsTest, SaysChatLinesWhileConnected) {
   EXPECT_EQ(live.worker->snapshot().activity.newest().kind, ActivityKind::CommandResult);
   live.tick_until([&](const GuiSnapshot&) { return live.room.said().size() == 2; });
   EXPECT_EQ(live.room.said(), (std::vector<std::string>{"hello there", ""}));
+  // The room's echo comes back as a print and is logged as a message.
+  live.tick_until([](const GuiSnapshot& s) {
+    for (const std::string& text : testing::activity_texts(s, ActivityKind::Message)) {
+      if (text.find("hello there") != std::string::npos) return true;
+    }
+    return false;
+  });
 }
 
 }  // namespace
