@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kestrune_client_gui/unicode_text.h"
+#include "kestrune_client/unicode_whitespace.h"
 
 namespace kestrune_client_gui {
 
@@ -69,18 +69,18 @@ ActivityLineLook activity_line_look(const kestrune_client::ActivityEntry& entry)
 }
 
 GuiAction build_chat_action(std::string_view chat_edit) {
-  std::string_view message = trim_unicode_whitespace(chat_edit);
+  std::string_view message = kestrune_client::trim_unicode_whitespace(chat_edit);
   if (message.empty()) return tide_link::Err(std::string("Enter a chat message."));
   return kestrune_client::GuiCommand{
       kestrune_client::GuiCommand::Text{"say " + std::string(message)}};
 }
 
 GuiAction build_command_action(std::string_view command_edit) {
-  std::string_view command = trim_unicode_whitespace(command_edit);
+  std::string_view command = kestrune_client::trim_unicode_whitespace(command_edit);
   if (command.empty()) return tide_link::Err(std::string("Enter a client command."));
   std::string_view checked =
       command.substr(std::min(command.find_first_not_of('!'), command.size()));
-  auto words = split_unicode_whitespace(checked);
+  auto words = kestrune_client::split_unicode_whitespace(checked);
   if (!words.empty() && words.front() == "retry" && words.back() != "CONFIRM") {
     return tide_link::Err(std::string(
         "Recovery command requires retry INDEX CONFIRM; the effect may already have happened."));

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "kestrune_client_gui/unicode_text.h"
+#include "kestrune_client/unicode_whitespace.h"
 
 namespace kestrune_client_gui {
 
@@ -55,7 +55,7 @@ std::string status_line(const GuiSnapshot& snapshot) {
 }
 
 bool is_valid_endpoint(std::string_view server) {
-  std::string_view rest = trim_unicode_whitespace(server);
+  std::string_view rest = kestrune_client::trim_unicode_whitespace(server);
   if (rest.empty()) return false;
   if (auto scheme_end = rest.find("://"); scheme_end != std::string_view::npos) {
     rest.remove_prefix(scheme_end + 3);
@@ -72,10 +72,10 @@ GuiAction build_connect_action(std::string_view server_edit, std::string_view sl
   if (!is_valid_endpoint(server_edit)) {
     return tide_link::Err(std::string("Enter a ws:// or wss:// server address with a host."));
   }
-  std::string_view slot = trim_unicode_whitespace(slot_edit);
+  std::string_view slot = kestrune_client::trim_unicode_whitespace(slot_edit);
   if (slot.empty()) return tide_link::Err(std::string("Enter a slot name."));
   GuiCommand::ConnectTo connect;
-  connect.endpoint = std::string(trim_unicode_whitespace(server_edit));
+  connect.endpoint = std::string(kestrune_client::trim_unicode_whitespace(server_edit));
   connect.slot = std::string(slot);
   if (!password_edit.empty()) connect.password = std::string(password_edit);
   return GuiCommand{std::move(connect)};

@@ -4,7 +4,7 @@
 #include <map>
 #include <string_view>
 
-#include "kestrune_client_gui/unicode_text.h"
+#include "kestrune_client/unicode_whitespace.h"
 
 namespace kestrune_client_gui {
 
@@ -127,7 +127,8 @@ std::vector<LocationGroup> group_by_region(
   // std::string's ordering compares bytes as unsigned char, which is the order wanted.
   std::map<std::string, std::vector<std::string>> groups;
   for (const auto& row : rows) {
-    std::string_view region = row.region ? trim_unicode_whitespace(*row.region) : "";
+    std::string_view region =
+        row.region ? kestrune_client::trim_unicode_whitespace(*row.region) : "";
     groups[region.empty() ? std::string("Other") : std::string(region)].push_back(row.name);
   }
   std::vector<LocationGroup> sorted;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kestrune_client/client_worker.h"
-#include "kestrune_client/unicode_words.h"
+#include "kestrune_client/unicode_whitespace.h"
 #include "kestrune_client/unsigned_decimal.h"
 #include "kestrune_client_core/item_history.h"
 

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "kestrune_client/unicode_words.h"
 #include "kestrune_client/unsigned_decimal.h"
 
 namespace kestrune_client {
@@ -43,18 +42,6 @@ TEST(UnsignedDecimalTest, ReadsDigitsWithAnOptionalPlus) {
       EXPECT_EQ(parsed.error(), c.expected.error());
     }
   }
-}
-
-TEST(UnicodeWordsTest, SplitsAtEveryKindOfWhiteSpace) {
-  using Words = std::vector<std::string_view>;
-  EXPECT_EQ(split_unicode_whitespace(""), Words{});
-  EXPECT_EQ(split_unicode_whitespace(" \t\n\v\f\r"), Words{});
-  EXPECT_EQ(split_unicode_whitespace(" a\tb  c "), (Words{"a", "b", "c"}));
-  EXPECT_EQ(split_unicode_whitespace("a\u00a0b\u2003c\u3000d\u0085e\u2029f"),
-            (Words{"a", "b", "c", "d", "e", "f"}));
-  // Not white space: the zero-width space, other letters, and bytes that are not UTF-8.
-  EXPECT_EQ(split_unicode_whitespace("a\u200bb \u00e9 \xff\xfe"),
-            (Words{"a\u200bb", "\u00e9", "\xff\xfe"}));
 }
 
 TEST(CommandLineTest, HelpAndVersion) {

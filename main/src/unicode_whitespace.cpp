@@ -1,9 +1,9 @@
-#include "kestrune_client_gui/unicode_text.h"
+#include "kestrune_client/unicode_whitespace.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace kestrune_client_gui {
+namespace kestrune_client {
 namespace {
 
 bool is_white_space(char32_t c) {
@@ -83,4 +83,4 @@ std::vector<std::string_view> split_unicode_whitespace(std::string_view text) {
   return words;
 }
 
-}  // namespace kestrune_client_gui
+}  // namespace kestrune_client

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrune_client_gui {
+namespace kestrune_client {
 
 // `text` without the white space at both ends (a view into `text`).
 std::string_view trim_unicode_whitespace(std::string_view text);
@@ -14,4 +14,4 @@ std::string_view trim_unicode_whitespace(std::string_view text);
 // The non-empty pieces of `text` between runs of white space, in order.
 std::vector<std::string_view> split_unicode_whitespace(std::string_view text);
 
-}  // namespace kestrune_client_gui
+}  // namespace kestrune_client
