@@ -12,8 +12,8 @@
 
 #include "fault_env/fault_env.h"
 #include "fault_env/temp_dir.h"
-#include "support/valid_patch.h"
-#include "support/zip_builder.h"
+#include "zolvin_patch_fixture/valid_patch.h"
+#include "zolvin_patch_fixture/zip_builder.h"
 
 namespace game_adapter {
 namespace {

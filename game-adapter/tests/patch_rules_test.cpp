@@ -12,7 +12,7 @@
 
 #include "game_adapter/pinned_catalog.h"
 #include "game_adapter/vanilla_tables.h"
-#include "support/valid_patch.h"
+#include "zolvin_patch_fixture/valid_patch.h"
 
 namespace game_adapter {
 namespace {

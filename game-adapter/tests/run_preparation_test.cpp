@@ -21,7 +21,7 @@
 #include "kestrune_file_bridge/bridge_client.h"
 #include "kestrune_file_bridge/document_io.h"
 #include "support/run_dir.h"
-#include "support/valid_patch.h"
+#include "zolvin_patch_fixture/valid_patch.h"
 
 namespace game_adapter {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "game_adapter/pinned_catalog.h"
 #include "game_adapter/pinned_contract.h"
-#include "support/valid_patch.h"
+#include "zolvin_patch_fixture/valid_patch.h"
 
 namespace game_adapter {
 namespace {

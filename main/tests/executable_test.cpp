@@ -18,7 +18,7 @@
 #include "kestrune_client/command_line.h"
 #include "run_dir.h"
 #include "tide_link/json/json_reader.h"
-#include "valid_patch.h"
+#include "zolvin_patch_fixture/valid_patch.h"
 
 namespace kestrune_client {
 namespace {

@@ -11,7 +11,7 @@
 #include "game_adapter/runtime_config.h"
 #include "kestrune_file_bridge/profile.h"
 #include "run_dir.h"
-#include "valid_patch.h"
+#include "zolvin_patch_fixture/valid_patch.h"
 
 namespace game_adapter_test {
 

@@ -294,7 +294,7 @@ void push_to(Connection& connection, const std::function<void(Connection&)>& act
 TestServer::Impl::Impl(TestServerOptions server_options)
     : options(std::move(server_options)),
       work(asio::make_work_guard(io)),
-      acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+      acceptor(io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), options.port)) {
   port = acceptor.local_endpoint().port();
   if (options.tls) {
     tls_context.emplace(asio::ssl::context::tls_server);

@@ -3,6 +3,10 @@
 //
 //   fake-game --bridge DIR --saves DIR [--tick-ms N] [--boot TEXT] [--not-ready]
 //             [--no-ack] [--ack-delay-ticks N] [--crash-after-apply] [--frozen-heartbeat]
+//             [--no-repeatable-effects]
+//
+// --no-repeatable-effects: the game offers permanent effects only, as the served game's pilot
+// does.
 
 #include <chrono>
 #include <cstdio>
@@ -19,7 +23,7 @@ int usage() {
   std::fprintf(stderr,
                "usage: fake-game --bridge DIR --saves DIR [--tick-ms N] [--boot TEXT] "
                "[--not-ready] [--no-ack] [--ack-delay-ticks N] [--crash-after-apply] "
-               "[--frozen-heartbeat]\n");
+               "[--frozen-heartbeat] [--no-repeatable-effects]\n");
   return 2;
 }
 
@@ -49,6 +53,8 @@ int main(int argc, char** argv) {
       options.faults.crash_after_apply = true;
     } else if (arg == "--frozen-heartbeat") {
       options.faults.frozen_heartbeat = true;
+    } else if (arg == "--no-repeatable-effects") {
+      options.capabilities.repeatable_effects = false;
     } else {
       return usage();
     }

@@ -1,6 +1,6 @@
 #pragma once
 // A local WebSocket server for tests of the session client, listening on 127.0.0.1 with a port
-// of the system's choice and running on its own thread.
+// of the system's choice (or a given one) and running on its own thread.
 //
 // By default it behaves like an Archipelago server's transport: it accepts the upgrade, answers
 // a permessage-deflate offer (when enabled) with server_max_window_bits=11, and closes with
@@ -30,6 +30,9 @@
 namespace archipelago_test_server {
 
 struct TestServerOptions {
+  // The port to listen on; 0 leaves the choice to the system. The constructor throws when the
+  // port cannot be bound.
+  std::uint16_t port = 0;
   // TLS with this certificate (chain) and key; absent means plain TCP, also for wss:// clients.
   std::optional<TestCertificate> tls;
   // Accept the permessage-deflate offer.

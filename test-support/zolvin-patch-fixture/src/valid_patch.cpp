@@ -1,6 +1,7 @@
-#include "valid_patch.h"
+#include "zolvin_patch_fixture/valid_patch.h"
 
 #include <cstdint>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "game_adapter/supported_rewards.h"
 #include "game_adapter/vanilla_tables.h"
 #include "tide_link/json/json_writer.h"
-#include "zip_builder.h"
+#include "zolvin_patch_fixture/zip_builder.h"
 
 namespace game_adapter_test {
 
@@ -116,6 +117,23 @@ std::string patch_text(const JsonValue& patch) {
 
 std::string patch_archive_bytes(const std::string& member_content) {
   return zip_archive({{"patch.apzol2", member_content, ZipMethod::kDeflate}});
+}
+
+bool write_patch_archive(const std::filesystem::path& path, const JsonValue& patch) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << patch_archive_bytes(patch_text(patch));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+JsonValue slot_data_for(const JsonValue& patch) {
+  JsonObject slot_data;
+  for (const char* key : {"debt", "cave_keys", "progressive_globes", "caves", "onion_locations",
+                          "sublevels", "buried_treasure_locations"}) {
+    slot_data.insert_or_assign(key, member_or_null(patch, key));
+  }
+  slot_data.insert_or_assign("weapons_in_pool", JsonValue(0));
+  return JsonValue(std::move(slot_data));
 }
 
 }  // namespace game_adapter_test

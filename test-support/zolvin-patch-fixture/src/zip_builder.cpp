@@ -1,4 +1,4 @@
-#include "zip_builder.h"
+#include "zolvin_patch_fixture/zip_builder.h"
 
 #include <zip.h>
 

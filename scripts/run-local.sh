@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Runs the client's main job on this machine against local stand-ins: a local Archipelago room
+# (test-support/local-archipelago-room) and the simulated game (fake-game), since no real server
+# or game is here. Installs the Debian packages, builds into build/local, writes the demo patch,
+# prepares a run from it, starts the room and the game, and runs the client headless for a
+# number of steps, showing its status lines. The room and the game are stopped on exit.
+#
+#   scripts/run-local.sh [--port N] [--ticks N] [--work-dir DIR] [--prebuilt BUILD_DIR]
+#
+#   --port N        the room's port (default 38281; 0: any free port)
+#   --ticks N       the client's steps, 25 ms apart (default 200)
+#   --work-dir DIR  where the patch, the run and the logs go (default build/local-run; emptied)
+#   --prebuilt DIR  use the programs already built in DIR; install and build nothing
+#
+# Exits non-zero when the client fails or a stand-in cannot start.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+port=38281
+ticks=200
+work_dir="$root/build/local-run"
+prebuilt=""
+while (($#)); do
+  case "$1" in
+    --port) port="${2:?--port needs a value}"; shift 2 ;;
+    --ticks) ticks="${2:?--ticks needs a value}"; shift 2 ;;
+    --work-dir) work_dir="${2:?--work-dir needs a value}"; shift 2 ;;
+    --prebuilt) prebuilt="${2:?--prebuilt needs a value}"; shift 2 ;;
+    -h|--help) sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run-local.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
+  esac
+done
+
+build_dir="$root/build/local"
+if [[ -z "$prebuilt" ]]; then
+  "$root/scripts/install-deps.sh"
+  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build "$build_dir" -j "$(nproc)" --target kestrune fake-game local-archipelago-room
+else
+  build_dir="$prebuilt"
+fi
+kestrune="$build_dir/main/kestrune"
+fake_game="$build_dir/test-support/simulated-game/fake-game"
+room="$build_dir/test-support/local-archipelago-room/local-archipelago-room"
+for program in "$kestrune" "$fake_game" "$room"; do
+  [[ -x "$program" ]] || { echo "run-local.sh: $program is not built" >&2; exit 1; }
+done
+
+rm -rf "$work_dir"
+mkdir -p "$work_dir"
+work_dir="$(cd "$work_dir" && pwd)"
+run_dir="$work_dir/run"
+
+pids=()
+stop_stand_ins() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap stop_stand_ins EXIT
+
+"$room" write-patch "$work_dir/demo.apzol2"
+
+"$room" serve --port "$port" >"$work_dir/room.log" 2>&1 &
+pids+=($!)
+# The room prints its address once clients may connect.
+endpoint=""
+for _ in $(seq 200); do
+  endpoint="$(sed -n 's/^listening on //p' "$work_dir/room.log")"
+  [[ -n "$endpoint" ]] && break
+  if ! kill -0 "${pids[0]}" 2>/dev/null; then break; fi
+  sleep 0.05
+done
+if [[ -z "$endpoint" ]]; then
+  echo "run-local.sh: the local room did not start:" >&2
+  cat "$work_dir/room.log" >&2
+  exit 1
+fi
+echo "== local room at $endpoint"
+
+"$kestrune" prepare "$work_dir/demo.apzol2" --endpoint "$endpoint" --run-dir "$run_dir" \
+  --save demo-save
+
+"$fake_game" --bridge "$run_dir/bridge" --saves "$work_dir/game-saves" --tick-ms 20 \
+  --no-repeatable-effects \
+  >"$work_dir/game.log" 2>&1 &
+pids+=($!)
+
+echo "== client: $kestrune $run_dir/profile.json --headless --ticks $ticks"
+status=0
+"$kestrune" "$run_dir/profile.json" --headless --ticks "$ticks" | tee "$work_dir/client.log" ||
+  status=$?
+
+stop_stand_ins
+trap - EXIT
+echo "== summary"
+echo "run directory: $run_dir (profile.json, bridge/, journal)"
+echo "logs: $work_dir/client.log, room.log, game.log; the game's saves: $work_dir/game-saves"
+if ((status != 0)); then
+  echo "run-local.sh: the client failed (exit $status)" >&2
+  exit "$status"
+fi
