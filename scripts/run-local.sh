@@ -93,6 +93,9 @@ status=0
 stop_stand_ins
 trap - EXIT
 echo "== summary"
+sed -n 's/^handed /the room handed /p' "$work_dir/room.log"
+applied="$(cat "$work_dir"/game-saves/*.json 2>/dev/null | grep -o '"kind":"Permanent"' | wc -l || true)"
+echo "the game applied $applied of them (a reward the client does not support is parked)"
 echo "run directory: $run_dir (profile.json, bridge/, journal)"
 echo "logs: $work_dir/client.log, room.log, game.log; the game's saves: $work_dir/game-saves"
 if ((status != 0)); then
