@@ -9,7 +9,8 @@
 #
 #   --port N        the room's port (default 38281; 0: any free port)
 #   --ticks N       the client's steps, 25 ms apart (default 200)
-#   --work-dir DIR  where the patch, the run and the logs go (default build/local-run; emptied)
+#   --work-dir DIR  where the patch, the run and the logs go (default build/local-run; a directory
+#                   of an earlier run is emptied, another non-empty one refused)
 #   --prebuilt DIR  use the programs already built in DIR; install and build nothing
 #
 # Exits non-zero when the client fails or a stand-in cannot start.
@@ -26,7 +27,7 @@ while (($#)); do
     --ticks) ticks="${2:?--ticks needs a value}"; shift 2 ;;
     --work-dir) work_dir="${2:?--work-dir needs a value}"; shift 2 ;;
     --prebuilt) prebuilt="${2:?--prebuilt needs a value}"; shift 2 ;;
-    -h|--help) sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; exit 0 ;;
     *) echo "run-local.sh: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -46,8 +47,15 @@ for program in "$kestrune" "$fake_game" "$room"; do
   [[ -x "$program" ]] || { echo "run-local.sh: $program is not built" >&2; exit 1; }
 done
 
+# Only a directory this script made before is emptied, never one holding something else.
+marker=".kestrune-local-run"
+if [[ -d "$work_dir" && -n "$(ls -A "$work_dir")" && ! -f "$work_dir/$marker" ]]; then
+  echo "run-local.sh: $work_dir is not empty and not from an earlier run; choose another" >&2
+  exit 1
+fi
 rm -rf "$work_dir"
 mkdir -p "$work_dir"
+touch "$work_dir/$marker"
 work_dir="$(cd "$work_dir" && pwd)"
 run_dir="$work_dir/run"
 

@@ -5,7 +5,8 @@
 //   local-archipelago-room serve [--port N] [--seconds N]
 //       Listens on 127.0.0.1:N (default 38281; 0: a free port of the system's choice) until
 //       killed, or for N seconds. Once the slot has connected, it is handed a few supported
-//       rewards and one reward the client does not support. Prints "listening on ws://127.0.0.1:N" once clients may connect.
+//       rewards and one reward the client does not support. Prints "listening on ws://127.0.0.1:N"
+//       once clients may connect.
 //   local-archipelago-room write-patch PATH
 //       Writes the demo patch archive (.apzol2) for that room to PATH.
 //
