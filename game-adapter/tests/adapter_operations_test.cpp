@@ -26,21 +26,11 @@ using tide_link::JsonArray;
 using tide_link::JsonObject;
 using tide_link::JsonValue;
 
-class AdapterOperationsTest : public game_adapter_test::PreparedRunTest {
+class AdapterOperationsTest : public game_adapter_test::AdapterWithGameTest {
  protected:
   void SetUp() override {
-    PreparedRunTest::SetUp();
-    auto opened = open_prepared_run(profile, env);
-    ASSERT_TRUE(opened) << opened.error();
-    adapter.emplace(std::move(*opened));
-
-    test_support::SimulatedGameOptions options;
-    options.bridge_dir = profile.bridge_dir;
-    options.save_dir = dir / "saves";
-    options.boot = "boot-1";
-    options.capabilities.repeatable_effects = false;
-    options.checked_locations = {4, 9};
-    game = std::make_unique<test_support::SimulatedGame>(tide_link::posix_env(), options);
+    AdapterWithGameTest::SetUp();
+    game->set_checked_locations({4, 9});
   }
 
   // Pairs through the adapter and lets the game beat twice, so that its heartbeat is fresh; from
@@ -67,9 +57,6 @@ class AdapterOperationsTest : public game_adapter_test::PreparedRunTest {
     return test_support::SimulatedGame::applied_count(dir / "saves", "save-brindle-1", effect.id);
   }
 
-  game_adapter_test::TurnTakingEnv env;
-  std::optional<GameAdapter> adapter;
-  std::unique_ptr<test_support::SimulatedGame> game;
   SessionIdentity session;
 };
 

@@ -24,19 +24,10 @@ using kestrune_client_core::DeliveryState;
 using kestrune_client_core::HistoryItem;
 using kestrune_client_core::received_effect_key;
 
-class PilotDeliveryTest : public game_adapter_test::PreparedRunTest {
+class PilotDeliveryTest : public game_adapter_test::AdapterWithGameTest {
  protected:
   void SetUp() override {
-    PreparedRunTest::SetUp();
-    auto opened = open_prepared_run(profile, env);
-    ASSERT_TRUE(opened) << opened.error();
-    adapter.emplace(std::move(*opened));
-    test_support::SimulatedGameOptions options;
-    options.bridge_dir = profile.bridge_dir;
-    options.save_dir = dir / "saves";
-    options.boot = "boot-1";
-    options.capabilities.repeatable_effects = false;
-    game = std::make_unique<test_support::SimulatedGame>(tide_link::posix_env(), options);
+    AdapterWithGameTest::SetUp();
     store.emplace(profile.journal_path);
   }
 
@@ -78,9 +69,6 @@ class PilotDeliveryTest : public game_adapter_test::PreparedRunTest {
                                                       received_effect_key(index));
   }
 
-  game_adapter_test::TurnTakingEnv env;
-  std::optional<GameAdapter> adapter;
-  std::unique_ptr<test_support::SimulatedGame> game;
   std::optional<kestrune_client_core::HostStore> store;
 };
 
