@@ -6,43 +6,9 @@
 #include <type_traits>
 #include <vector>
 
+#include "tide_link/json/found_text.h"
+
 namespace tide_link {
-namespace {
-
-void append_quoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
-}
-
-}  // namespace
 
 std::string quoted_name_set(const InternedSet& names) {
   std::vector<InternedString> sorted(names.begin(), names.end());
@@ -52,7 +18,7 @@ std::string quoted_name_set(const InternedSet& names) {
   for (const InternedString& name : sorted) {
     if (!first) out += ", ";
     first = false;
-    append_quoted(out, name.view());
+    write_found_string(out, name.view());
   }
   out += '}';
   return out;
