@@ -24,6 +24,17 @@ bool await_snapshot(GuiHandle& handle, const std::function<bool(const GuiSnapsho
   return false;
 }
 
+// Sends `command` until the worker's end is found closed; false when the deadline passes first.
+bool await_worker_gone(GuiHandle& handle, const GuiCommand& command) {
+  const auto deadline = std::chrono::steady_clock::now() + testing::kNetworkDeadline;
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto sent = send_gui_command(handle, command);
+    if (!sent.ok() && sent.error().reason == GuiSendError::Reason::Closed) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 TEST(WorkerLoopTest, ShowsARefusalUntilTheNextCommandAndEndsWithTheWindow) {
   LiveWorker live;
   bool refusal_shown = false;
@@ -57,16 +68,8 @@ TEST(WorkerLoopTest, ShutdownEndsTheWorkerAndTheWindowsResultStands) {
     EXPECT_TRUE(await_snapshot(handle, [](const GuiSnapshot& s) { return s.revision >= 1; }));
     EXPECT_TRUE(send_gui_command(handle, GuiCommand{GuiCommand::Shutdown{}}).ok());
     // The worker's end goes away once it has stopped.
-    const auto deadline = std::chrono::steady_clock::now() + testing::kNetworkDeadline;
-    for (;;) {
-      auto sent = send_gui_command(handle, GuiCommand{GuiCommand::Disconnect{}});
-      if (!sent.ok() && sent.error().reason == GuiSendError::Reason::Closed) break;
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "the worker did not stop";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(await_worker_gone(handle, GuiCommand{GuiCommand::Disconnect{}}))
+        << "the worker did not stop";
     return tide_link::ok_status();
   });
   live.worker.reset();
@@ -81,16 +84,8 @@ TEST(WorkerLoopTest, AWorkerThatStopsByAnExceptionIsReportedAfterTheWindowCloses
       [](const auto&, const auto&) { throw std::runtime_error("adapter fault"); });
   auto result = run_gui_mode(std::move(*live.worker), [](std::string_view, GuiHandle handle) {
     // The window stays open after the worker has gone; commands no longer reach it.
-    const auto deadline = std::chrono::steady_clock::now() + testing::kNetworkDeadline;
-    for (;;) {
-      auto sent = send_gui_command(handle, GuiCommand{GuiCommand::Text{"tracker-hint"}});
-      if (!sent.ok() && sent.error().reason == GuiSendError::Reason::Closed) break;
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "the worker did not stop";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_TRUE(await_worker_gone(handle, GuiCommand{GuiCommand::Text{"tracker-hint"}}))
+        << "the worker did not stop";
     return tide_link::ok_status();
   });
   live.worker.reset();
