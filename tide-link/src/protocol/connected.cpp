@@ -1,7 +1,7 @@
 #include "tide_link/protocol/connected.h"
 
-#include "network_player_spec.h"
-#include "network_slot_spec.h"
+#include "network_player_fields.h"
+#include "network_slot_fields.h"
 #include "tide_link/json/record_reader.h"
 
 namespace tide_link {

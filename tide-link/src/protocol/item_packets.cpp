@@ -1,6 +1,6 @@
 #include "tide_link/protocol/item_packets.h"
 
-#include "network_item_spec.h"
+#include "network_item_fields.h"
 #include "tide_link/json/record_reader.h"
 
 namespace tide_link {

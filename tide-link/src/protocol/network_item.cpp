@@ -1,6 +1,6 @@
 #include "tide_link/protocol/network_item.h"
 
-#include "network_item_spec.h"
+#include "network_item_fields.h"
 #include "tide_link/json/value_readers.h"
 
 namespace tide_link {

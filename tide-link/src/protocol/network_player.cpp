@@ -1,6 +1,6 @@
 #include "tide_link/protocol/network_player.h"
 
-#include "network_player_spec.h"
+#include "network_player_fields.h"
 
 namespace tide_link {
 

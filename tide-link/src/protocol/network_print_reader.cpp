@@ -1,5 +1,5 @@
-#include "protocol/network_item_spec.h"
-#include "protocol/network_text_spec.h"
+#include "protocol/network_item_fields.h"
+#include "protocol/network_text_fields.h"
 #include "tide_link/protocol/network_print.h"
 
 namespace tide_link {

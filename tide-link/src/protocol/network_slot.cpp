@@ -1,6 +1,6 @@
 #include "tide_link/protocol/network_slot.h"
 
-#include "network_slot_spec.h"
+#include "network_slot_fields.h"
 
 namespace tide_link {
 

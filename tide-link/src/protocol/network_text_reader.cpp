@@ -1,4 +1,4 @@
-#include "protocol/network_text_spec.h"
+#include "protocol/network_text_fields.h"
 
 namespace tide_link {
 

@@ -1,6 +1,6 @@
 #include "tide_link/protocol/network_version.h"
 
-#include "room_value_specs.h"
+#include "room_value_fields.h"
 
 namespace tide_link {
 

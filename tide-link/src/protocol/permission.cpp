@@ -1,7 +1,7 @@
 #include "tide_link/protocol/permission.h"
 
 #include "protocol_value_readers.h"
-#include "room_value_specs.h"
+#include "room_value_fields.h"
 
 namespace tide_link {
 

@@ -1,7 +1,7 @@
 #include "tide_link/protocol/room_info.h"
 
 #include "protocol_value_readers.h"
-#include "room_value_specs.h"
+#include "room_value_fields.h"
 #include "tide_link/json/record_reader.h"
 
 namespace tide_link {

@@ -1,7 +1,7 @@
 #include "tide_link/protocol/room_update.h"
 
-#include "network_player_spec.h"
-#include "room_value_specs.h"
+#include "network_player_fields.h"
+#include "room_value_fields.h"
 #include "tide_link/json/record_reader.h"
 
 namespace tide_link {
