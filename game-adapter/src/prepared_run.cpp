@@ -70,13 +70,7 @@ tide_link::Result<GameAdapter> open_prepared_run(Profile profile, tide_link::Env
   if (!opened) return Err(std::move(opened).error());
   opened->slot_data_validator = validate_slot_data;
   opened->send_slot_data = true;
-  kestrune_file_bridge::Capabilities capabilities;
-  capabilities.locations = true;
-  capabilities.goal = true;
-  capabilities.death_link = false;
-  capabilities.permanent_effects = true;
-  capabilities.repeatable_effects = false;
-  auto client = BridgeClient::set_capabilities(std::move(*opened), capabilities);
+  auto client = BridgeClient::set_capabilities(std::move(*opened), kPilotCapabilities);
   if (!client) return Err(std::move(client).error());
   return GameAdapter(std::move(*client), std::move(*config));
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kestrune_file_bridge/capabilities.h"
+
 namespace game_adapter {
 
 inline constexpr std::string_view kGameName = "Zolvin 2";
@@ -16,6 +18,14 @@ inline constexpr std::string_view kApworldSha256 =
 // Commit of the game-side toolkit that implements the contract.
 inline constexpr std::string_view kToolkitRevision = "5c31e0a9d47b28f6e03a9c1b7d52e84f60a3b91d";
 inline constexpr std::uint32_t kRuntimeConfigVersion = 1;
+
+// What every snapshot of the game must report, exactly: it reports locations and the goal and
+// applies Permanent effects; no death link and no Repeatable effects in this pilot.
+inline constexpr kestrune_file_bridge::Capabilities kPilotCapabilities{.locations = true,
+                                                                       .goal = true,
+                                                                       .death_link = false,
+                                                                       .permanent_effects = true,
+                                                                       .repeatable_effects = false};
 
 inline constexpr std::uint64_t kAckTimeoutMs = 2000;
 inline constexpr std::uint64_t kStaleAfterMs = 1500;

@@ -1,7 +1,7 @@
 #pragma once
 // A run prepared from the valid patch in a temporary directory, for the tests of the adapter
-// that opens it; and the adapter opened over it beside a simulated game that offers permanent
-// effects only.
+// that opens it; and the adapter opened over it beside a simulated game that reports the pilot's
+// capabilities.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include "fault_env/temp_dir.h"
 #include "game_adapter/game_adapter.h"
+#include "game_adapter/pinned_contract.h"
 #include "game_adapter/run_preparation.h"
 #include "game_adapter/runtime_config.h"
 #include "kestrune_file_bridge/profile.h"
@@ -49,7 +50,7 @@ class AdapterWithGameTest : public PreparedRunTest {
     options.bridge_dir = profile.bridge_dir;
     options.save_dir = dir / "saves";
     options.boot = "boot-1";
-    options.capabilities.repeatable_effects = false;
+    options.capabilities = game_adapter::kPilotCapabilities;
     game = std::make_unique<test_support::SimulatedGame>(tide_link::posix_env(), options);
   }
 

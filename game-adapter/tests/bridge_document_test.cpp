@@ -1,0 +1,133 @@
+// docs/bridge.md is what a game side is built from: its capability set must be the one the
+// adapter pairs with, and its examples documents this client reads and writes, with payloads as
+// the catalog gives them.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game_adapter/item_mappings.h"
+#include "game_adapter/pinned_catalog.h"
+#include "game_adapter/pinned_contract.h"
+#include "kestrune_file_bridge/ack.h"
+#include "kestrune_file_bridge/snapshot.h"
+#include "tide_link/json/json_reader.h"
+#include "tide_link/json/json_writer.h"
+
+namespace game_adapter {
+namespace {
+
+using tide_link::JsonObject;
+using tide_link::JsonValue;
+
+struct Example {
+  std::string text;
+  JsonValue value;
+};
+
+// Every ```json block of the document, parsed.
+std::vector<Example> json_examples() {
+  std::ifstream in(KESTRUNE_BRIDGE_DOCUMENT, std::ios::binary);
+  std::stringstream whole;
+  whole << in.rdbuf();
+  const std::string text = whole.str();
+  EXPECT_FALSE(text.empty()) << "cannot read " << KESTRUNE_BRIDGE_DOCUMENT;
+  std::vector<Example> examples;
+  const std::string open = "```json\n";
+  for (std::size_t at = text.find(open); at != std::string::npos; at = text.find(open, at)) {
+    at += open.size();
+    const std::size_t end = text.find("```", at);
+    if (end == std::string::npos) break;
+    Example example{text.substr(at, end - at), JsonValue()};
+    auto parsed = tide_link::json_read_document(example.text);
+    EXPECT_TRUE(parsed) << parsed.error().to_string() << " in\n" << example.text;
+    if (parsed) example.value = std::move(*parsed);
+    examples.push_back(std::move(example));
+    at = end + 3;
+  }
+  return examples;
+}
+
+JsonValue pilot_capabilities() {
+  const auto& caps = kPilotCapabilities;
+  return JsonObject{{"locations", caps.locations},
+                    {"goal", caps.goal},
+                    {"death_link", caps.death_link},
+                    {"permanent_effects", caps.permanent_effects},
+                    {"repeatable_effects", caps.repeatable_effects}};
+}
+
+// Calls `visit` on `value` and on every value nested in it.
+void walk(const JsonValue& value, const std::function<void(const JsonValue&)>& visit) {
+  visit(value);
+  if (const auto* object = value.if_object()) {
+    for (const auto& [key, member] : *object) walk(member, visit);
+  } else if (const auto* array = value.if_array()) {
+    for (const auto& element : *array) walk(element, visit);
+  }
+}
+
+std::string compact(const JsonValue& value) {
+  std::string text;
+  tide_link::json_write_value(text, value);
+  return text;
+}
+
+TEST(BridgeDocumentTest, StatesTheCapabilitySetTheAdapterPairsWith) {
+  int stated = 0;
+  for (const Example& example : json_examples()) {
+    walk(example.value, [&](const JsonValue& value) {
+      // The set on its own, or inside a snapshot.
+      if (value.find("death_link") == nullptr) return;
+      ++stated;
+      EXPECT_EQ(compact(value), compact(pilot_capabilities())) << example.text;
+    });
+  }
+  EXPECT_GE(stated, 2) << "the set on its own and in the snapshot example";
+}
+
+TEST(BridgeDocumentTest, ExamplesAreDocumentsTheClientReadsWithTheCatalogsPayloads) {
+  const kestrune_file_bridge::ItemMappings mappings =
+      build_item_mappings(*load_pinned_catalog().find("items"));
+  int snapshots = 0;
+  int acks = 0;
+  int payloads = 0;
+  for (const Example& example : json_examples()) {
+    SCOPED_TRACE(example.text);
+    if (example.value.find("heartbeat") != nullptr) {
+      ++snapshots;
+      auto snapshot = kestrune_file_bridge::parse_snapshot(example.text);
+      ASSERT_TRUE(snapshot) << snapshot.error().to_string();
+      EXPECT_EQ(snapshot->capabilities, kPilotCapabilities);
+      for (std::int64_t id : snapshot->checked_locations) {
+        EXPECT_TRUE(id >= 1 && id <= static_cast<std::int64_t>(kPhysicalLocationCount)) << id;
+      }
+    }
+    if (example.value.find("outcome") != nullptr) {
+      ++acks;
+      auto ack = kestrune_file_bridge::parse_ack(example.text);
+      EXPECT_TRUE(ack) << ack.error().to_string();
+    }
+    walk(example.value, [&](const JsonValue& value) {
+      // A payload on its own, or inside an effect.
+      const JsonValue* item_id = value.find("item_id");
+      if (item_id == nullptr) return;
+      const JsonValue* payload = &value;
+      ++payloads;
+      ASSERT_NE(item_id->if_unsigned(), nullptr) << compact(*payload);
+      const auto mapping = mappings.find(static_cast<std::int64_t>(*item_id->if_unsigned()));
+      ASSERT_NE(mapping, mappings.end()) << compact(*payload);
+      EXPECT_EQ(compact(*payload), compact(mapping->second.payload));
+    });
+  }
+  EXPECT_EQ(snapshots, 1);
+  EXPECT_EQ(acks, 1);
+  EXPECT_GE(payloads, 4) << "on its own, in the snapshot, the command and the acknowledgement";
+}
+
+}  // namespace
+}  // namespace game_adapter
