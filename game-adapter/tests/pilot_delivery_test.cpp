@@ -1,8 +1,10 @@
 // The pilot end to end below the network: a prepared run opened by the adapter, the runner's
 // journal and delivery runs, and a simulated game. Supported rewards are applied once; an
 // unsupported one is parked as Rejected, also after a confirmed retry, and never reaches the game.
+// A reward the game lost is restored once, and then the journal is left alone.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,7 +30,7 @@ class PilotDeliveryTest : public game_adapter_test::AdapterWithGameTest {
  protected:
   void SetUp() override {
     AdapterWithGameTest::SetUp();
-    store.emplace(profile.journal_path);
+    store.emplace(profile.journal_path, env);
   }
 
   // Pairs as the runner does and enters `history` into the bound journal.
@@ -93,6 +95,36 @@ TEST_F(PilotDeliveryTest, SupportedRewardsAreAppliedOnceAndOthersParked) {
   EXPECT_EQ(journal.records.at(received_effect_key(1)).state, rejected);
   EXPECT_EQ(applied(1), 0u);
   EXPECT_EQ(applied(0), 1u);
+}
+
+TEST_F(PilotDeliveryTest, AResultTheGameLostIsRestoredOnceAndTheJournalSettles) {
+  DeliveryJournal journal = pair_and_enqueue({{0, 188}});
+  deliver(journal);
+  ASSERT_EQ(applied(0), 1u);
+  int journal_writes = 0;
+  env.on_rename = [&](const std::filesystem::path& to) {
+    if (to.filename() == profile.journal_path.filename()) ++journal_writes;
+  };
+  const auto run_steps = [&](int steps) {
+    for (int step = 0; step < steps; ++step) {
+      ASSERT_TRUE(game->tick());
+      ASSERT_TRUE(kestrune_client_core::run_deliveries(journal, *adapter, *store));
+    }
+  };
+
+  // The save keeps the receipt but not the reward, as after a rolled-back save.
+  ASSERT_TRUE(game->lose_result(received_effect_key(0)));
+  run_steps(3);
+  EXPECT_EQ(applied(0), 2u) << "restored exactly once";
+  EXPECT_EQ(journal_writes, 2) << "Uncertain before the restore, Completed after it";
+  EXPECT_EQ(journal.records.at(received_effect_key(0)).state, DeliveryState::completed());
+
+  // Held again: later steps deliver nothing and write nothing.
+  const std::uint64_t answered = game->commands_answered();
+  run_steps(5);
+  EXPECT_EQ(journal_writes, 2);
+  EXPECT_EQ(game->commands_answered(), answered);
+  EXPECT_EQ(applied(0), 2u);
 }
 
 }  // namespace

@@ -29,6 +29,13 @@ std::string string_member(const JsonValue& object, std::string_view key) {
   return member != nullptr && member->if_string() != nullptr ? *member->if_string() : "";
 }
 
+// " \"<name>\"" for a payload that names its item (the catalog's payloads do), else nothing.
+std::string payload_name(const JsonValue& effect) {
+  const JsonValue* payload = effect.find("payload");
+  const std::string name = payload != nullptr ? string_member(*payload, "name") : "";
+  return name.empty() ? "" : " \"" + name + "\"";
+}
+
 // Every integer inside `value` written as a float instead: 1 becomes 1.0.
 JsonValue integers_as_floats(const JsonValue& value) {
   if (const auto* u = value.if_unsigned()) return JsonValue(static_cast<double>(*u));
@@ -101,6 +108,7 @@ tide_link::Result<TickResult> SimulatedGame::run_ticks(int ticks) {
 
 tide_link::Result<TickResult> SimulatedGame::tick() {
   adopt_session();
+  play_locations();
   auto answered = answer_command();
   if (!answered || *answered == TickResult::kCrashed) return answered;
   if (pending_ack_) {
@@ -128,6 +136,33 @@ void SimulatedGame::adopt_session() {
   identity_ = identity != nullptr ? *identity : JsonValue();
   const std::string save = string_member(identity_, "save");
   if (save != save_) load_save(save);
+}
+
+void SimulatedGame::tell(const std::string& line) const {
+  if (options_.on_event) options_.on_event(line);
+}
+
+void SimulatedGame::play_locations() {
+  // The player moves on only in a paired, running game.
+  if (challenge_.empty() || !options_.ready) return;
+  const auto& plan = options_.locations_to_check;
+  const bool goal_due = options_.goal_after_checks && !options_.goal;
+  if (next_location_ >= plan.size() && !goal_due) return;
+  if (++ticks_since_check_ < options_.ticks_per_check) return;
+  ticks_since_check_ = 0;
+  if (next_location_ < plan.size()) {
+    const std::int64_t id = plan[next_location_++];
+    options_.checked_locations.insert(id);
+    tell("checked location " + std::to_string(id));
+  } else {
+    options_.goal = true;
+    tell("goal reached");
+  }
+}
+
+tide_link::Status<std::string> SimulatedGame::lose_result(const std::string& effect_id) {
+  state_.permanent_states[effect_id] = false;
+  return persist_save();
 }
 
 void SimulatedGame::load_save(const std::string& save) {
@@ -166,18 +201,29 @@ tide_link::Result<TickResult> SimulatedGame::answer_command() {
   const std::string id = string_member(*effect, "id");
   ++commands_answered_;
 
+  // Only a result the game holds now is satisfied; a receipt whose result was lost is applied
+  // again, keeping the receipt.
+  const bool has_receipt = state_.receipts.count(id) != 0;
+  const auto held = state_.permanent_states.find(id);
+  const std::string name = payload_name(*effect);
   JsonValue outcome;
-  if (state_.receipts.count(id) != 0) {
+  if (has_receipt && held != state_.permanent_states.end() && held->second) {
     outcome = JsonValue("AlreadySatisfied");
+    tell("already holds " + id + name);
   } else if (!options_.ready) {
     outcome = JsonValue(JsonObject{{"NotReady", JsonValue("game is not ready")}});
+    tell("not ready for " + id + name);
   } else {
-    state_.receipts[id] = options_.faults.float_in_receipts ? integers_as_floats(*effect) : *effect;
+    if (!has_receipt) {
+      state_.receipts[id] =
+          options_.faults.float_in_receipts ? integers_as_floats(*effect) : *effect;
+    }
     state_.permanent_states[id] = true;
     ++state_.applied[id];
     // Recorded in the save and the snapshot before anyone hears of it.
     if (auto saved = persist_save(); !saved) return Err(saved.error());
     if (auto published = write_snapshot(); !published) return Err(published.error());
+    tell((has_receipt ? "restored " : "applied ") + id + name);
     if (options_.faults.crash_after_apply) return TickResult::kCrashed;
     outcome = JsonValue("Applied");
   }

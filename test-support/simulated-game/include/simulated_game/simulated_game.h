@@ -3,8 +3,10 @@
 // game's part as the client relies on it: it adopts session.json, publishes snapshot.json with a
 // rising heartbeat and one boot per game run, answers each new command once, records the
 // receipt and permanent state in its save and its snapshot before it writes ack.json, answers
-// AlreadySatisfied for an effect the save already holds, and keeps its saves (receipts and how
-// often each effect was applied) in files that outlive a restart.
+// AlreadySatisfied only for an effect whose result the save holds now (a receipt whose result
+// was lost is applied again), and keeps its saves (receipts, permanent states and how often each
+// effect was applied) in files that outlive a restart. It can also play through a list of
+// locations, checking one after another, and reach its goal after them.
 //
 // It reads the client's documents as plain JSON values, not through the client's readers, so
 // that a fault on one side is not mirrored on the other.
@@ -14,10 +16,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "kestrune_file_bridge/capabilities.h"
 #include "tide_link/env/env.h"
@@ -47,7 +52,16 @@ struct SimulatedGameOptions {
   bool ready = true;
   std::set<std::int64_t> checked_locations;
   bool goal = false;
+  // Played once paired and ready: every `ticks_per_check` ticks the next of these locations
+  // joins the checked ones; with `goal_after_checks` the goal is reached one interval after the
+  // last of them.
+  std::vector<std::int64_t> locations_to_check;
+  std::uint32_t ticks_per_check = 1;
+  bool goal_after_checks = false;
   GameFaults faults;
+  // Told each thing the game does (applies, restores, refuses, checks, reaches its goal), in a
+  // line of text for a person to read; unset: nothing is told.
+  std::function<void(std::string_view)> on_event;
 };
 
 enum class TickResult {
@@ -75,6 +89,10 @@ class SimulatedGame {
   void set_capabilities(kestrune_file_bridge::Capabilities c) { options_.capabilities = c; }
   // A new boot text, as if the game had been restarted (its saves stay).
   void restart_boot();
+  // The game loses the result of `effect_id` but keeps its receipt, as a rolled-back save or an
+  // item consumed by a bug would leave it; written to the save and shown in the next snapshot.
+  // Fails when the save cannot be written.
+  tide_link::Status<std::string> lose_result(const std::string& effect_id);
 
   const std::string& boot() const { return boot_; }
   std::uint64_t heartbeat() const { return heartbeat_; }
@@ -99,6 +117,8 @@ class SimulatedGame {
   };
 
   void adopt_session();
+  void play_locations();
+  void tell(const std::string& line) const;
   tide_link::Result<TickResult> answer_command();
   tide_link::Status<std::string> write_snapshot();
   tide_link::Status<std::string> write_ack(const tide_link::JsonValue& ack);
@@ -121,6 +141,9 @@ class SimulatedGame {
   std::string last_seen_attempt_;
   std::uint64_t commands_answered_ = 0;
   std::optional<PendingAck> pending_ack_;
+
+  std::size_t next_location_ = 0;
+  std::uint32_t ticks_since_check_ = 0;
 };
 
 }  // namespace test_support
