@@ -286,6 +286,24 @@ struct ScriptedRoom::State {
     return answers;
   }
 
+  // Adds the items held at the `newly` checked locations of `finder` to the lists of the slots
+  // they are for; the ReceivedItems that tells the finder's session of its own ones, if any.
+  std::optional<JsonValue> hand_out_placements(const Session& session, const RoomSlot& finder,
+                                               const std::vector<std::int64_t>& newly) {
+    const std::size_t own_from = items[finder.slot].size();
+    for (const auto location : newly) {
+      const auto placed = finder.placements.find(location);
+      if (placed == finder.placements.end()) continue;
+      items[placed->second.for_slot].push_back({.item = placed->second.item,
+                                                .location = location,
+                                                .player = finder.slot,
+                                                .flags = placed->second.flags});
+    }
+    auto [index, chosen] = items_for(session, own_from);
+    if (chosen.empty()) return std::nullopt;
+    return packet("ReceivedItems", JsonObject{{"index", index}, {"items", std::move(chosen)}});
+  }
+
   // The answers to one packet of a connection.
   std::vector<JsonValue> answer(const Connection* connection, const std::string& cmd,
                                 const JsonValue& request, bool& close) {
@@ -349,7 +367,12 @@ struct ScriptedRoom::State {
         }
       }
       if (newly.empty()) return {};
-      return {packet("RoomUpdate", JsonObject{{"checked_locations", id_list(newly)}})};
+      std::vector<JsonValue> answers;
+      if (auto found = hand_out_placements(session->second, *own, newly)) {
+        answers.push_back(std::move(*found));
+      }
+      answers.push_back(packet("RoomUpdate", JsonObject{{"checked_locations", id_list(newly)}}));
+      return answers;
     }
     if (cmd == "StatusUpdate") {
       if (auto status = integer_member(request, "status")) status_updates.push_back(*status);

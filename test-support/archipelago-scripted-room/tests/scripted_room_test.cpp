@@ -97,6 +97,8 @@ TEST(ScriptedRoomTest, PlaysAWholeSessionAsARealServerWould) {
   RoomScript script = one_player_room();
   script.password = "secret";
   script.slots[0].items = {{.item = 77, .location = -2, .player = 0, .flags = 1}};
+  // Location 5 holds the slot's own item; the unknown location 999 holds nothing.
+  script.slots[0].placements[5] = {.item = 78, .for_slot = 1, .flags = 2};
   script.data_storage["key"] = 5;
   ScriptedRoom room(server, script);
   Client client(server.url());
@@ -146,7 +148,14 @@ TEST(ScriptedRoomTest, PlaysAWholeSessionAsARealServerWould) {
   ASSERT_EQ(given->items.size(), 1u);
   EXPECT_EQ(given->items[0].item, 78);
 
+  // Checking a location that holds the slot's own item hands it back first, then confirms.
   client.send(ClientMessage::LocationChecks{{5, 5, 999}});
+  const auto found = client.next_as<tide_link::ReceivedItems>();
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->index, 2u);
+  EXPECT_EQ(
+      found->items,
+      (std::vector<tide_link::NetworkItem>{{.item = 78, .location = 5, .player = 1, .flags = 2}}));
   const auto update = client.next_as<tide_link::RoomUpdate>();
   ASSERT_TRUE(update);
   EXPECT_EQ(update->checked_locations, std::optional(std::vector<std::int64_t>{5}));

@@ -7,7 +7,9 @@
 // (index 0, the whole list) after Connected and for Sync, Retrieved for Get, RoomUpdate with
 // the newly checked locations for LocationChecks, a PrintJSON Chat echo for Say. It records the
 // Connect packets, location checks, status updates and chat it receives, and lets a test give
-// items (ReceivedItems with the next index) or switch on misbehaviour.
+// items (ReceivedItems with the next index) or switch on misbehaviour. A checked location that
+// holds an item (a slot's `placements`) hands it to the slot it is for, as real servers do: the
+// finder's own items come back to it as ReceivedItems before the RoomUpdate.
 //
 //   archipelago_test_server::TestServer server;
 //   archipelago_scripted_room::ScriptedRoom room(server,
@@ -50,6 +52,13 @@
 
 namespace archipelago_scripted_room {
 
+// The item a location holds and the slot it is for.
+struct Placement {
+  std::int64_t item = 0;
+  std::uint32_t for_slot = 0;
+  std::uint8_t flags = 0;
+};
+
 // One slot of the room, all in team 0 unless told otherwise.
 struct RoomSlot {
   std::uint32_t slot = 1;
@@ -63,6 +72,10 @@ struct RoomSlot {
   std::vector<std::int64_t> checked_locations;
   // Items already owed to this slot, in order (the start of its ReceivedItems list).
   std::vector<tide_link::NetworkItem> items;
+  // What this slot's locations hold, by location id. Checking one adds its item to the list of
+  // the slot it is for, with the finder as sender; only the finder's own connection is told at
+  // once, another slot sees it at its next Connect or Sync.
+  std::map<std::int64_t, Placement> placements;
   tide_link::JsonValue slot_data = tide_link::JsonObject{};
 };
 
