@@ -3,12 +3,15 @@
 # (test-support/local-archipelago-room) and the simulated game (fake-game), since no real server
 # or game is here. Installs the Debian packages, builds into build/local, writes the demo patch,
 # prepares a run from it, starts the room and the game, and runs the client headless for a
-# number of steps, showing its status lines. The room and the game are stopped on exit.
+# number of steps, showing its status lines. Meanwhile another world sends items over a few
+# seconds, and the player checks a few locations (some hold the slot's own items, which come
+# back as received items) and then reaches the goal. The room and the game are stopped on exit;
+# what they did and a summary from their own records follow the status lines.
 #
 #   scripts/run-local.sh [--port N] [--ticks N] [--work-dir DIR] [--prebuilt BUILD_DIR]
 #
 #   --port N        the room's port (default 38281; 0: any free port)
-#   --ticks N       the client's steps, 25 ms apart (default 200)
+#   --ticks N       the client's steps, 25 ms apart (default 320)
 #   --work-dir DIR  where the patch, the run and the logs go (default build/local-run; a directory
 #                   of an earlier run is emptied, another non-empty one refused)
 #   --prebuilt DIR  use the programs already built in DIR; install and build nothing
@@ -18,7 +21,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 port=38281
-ticks=200
+ticks=320
 work_dir="$root/build/local-run"
 prebuilt=""
 while (($#)); do
@@ -85,26 +88,55 @@ if [[ -z "$endpoint" ]]; then
 fi
 echo "== local room at $endpoint"
 
+echo "== prepare: the run directory for the demo patch"
 "$kestrune" prepare "$work_dir/demo.apzol2" --endpoint "$endpoint" --run-dir "$run_dir" \
   --save demo-save
 
+# The player checks the room's demo locations one by one, then reaches the goal.
 "$fake_game" --bridge "$run_dir/bridge" --saves "$work_dir/game-saves" --tick-ms 20 \
-  --no-repeatable-effects \
+  --no-repeatable-effects --check-locations "$("$room" demo-locations)" --check-every-ms 600 \
+  --goal-after-checks --log-events \
   >"$work_dir/game.log" 2>&1 &
 pids+=($!)
 
 echo "== client: $kestrune $run_dir/profile.json --headless --ticks $ticks"
 status=0
-"$kestrune" "$run_dir/profile.json" --headless --ticks "$ticks" | tee "$work_dir/client.log" ||
-  status=$?
+# The data-package cache stays in the work directory rather than the user's own cache.
+LOCALAPPDATA="$work_dir/cache" "$kestrune" "$run_dir/profile.json" --headless --ticks "$ticks" |
+  tee "$work_dir/client.log" || status=$?
 
 stop_stand_ins
 trap - EXIT
+echo "== the room"
+sed -e '/^listening on /d' -e '/^== records/,$d' "$work_dir/room.log"
+echo "== the game"
+cat "$work_dir/game.log"
+
+# Figures from the room's records (printed when it stopped), the game's save and log, and the
+# client's journal.
+record() { sed -n "s/^$1: //p" "$work_dir/room.log"; }
+handed="$(record 'items handed')"
+counts="$(cat "$work_dir"/game-saves/*.json 2>/dev/null |
+  grep -o '"received:[0-9]\{20\}":[0-9][0-9]*' | sed 's/.*://' || true)"
+applied="$(printf '%s\n' "$counts" | grep -c '^[0-9]' || true)"
+repeated="$(printf '%s\n' "$counts" | grep -c '^\([2-9]\|[0-9][0-9]\)' || true)"
+parked="$(grep -o '"\(Rejected\|Uncertain\)"' "$run_dir/journal.json" 2>/dev/null | wc -l || true)"
+checked="$(grep -c '^checked location ' "$work_dir/game.log" || true)"
+game_goal="no"
+grep -q '^goal reached$' "$work_dir/game.log" && game_goal="yes"
 echo "== summary"
-sed -n 's/^handed /the room handed /p' "$work_dir/room.log"
-applied="$(cat "$work_dir"/game-saves/*.json 2>/dev/null | grep -o '"kind":"Permanent"' | wc -l || true)"
-echo "the game applied $applied of them (a reward the client does not support is parked)"
-echo "run directory: $run_dir (profile.json, bridge/, journal)"
+echo "items handed by the room: ${handed:-none recorded}"
+if ((repeated == 0)); then
+  echo "applied by the game: $applied, each once"
+else
+  echo "applied by the game: $applied, $repeated of them more than once"
+fi
+echo "parked by the client: $parked (a reward outside the pilot is never delivered)"
+locations="$(record 'locations reported')"
+echo "locations checked by the game: $checked; reported to the room: ${locations%%;*};" \
+  "confirmed by the room: ${locations##*confirmed: }"
+echo "goal reached by the game: $game_goal; reported to the room: $(record 'goal reported')"
+echo "run directory: $run_dir (profile.json, bridge/, journal.json)"
 echo "logs: $work_dir/client.log, room.log, game.log; the game's saves: $work_dir/game-saves"
 if ((status != 0)); then
   echo "run-local.sh: the client failed (exit $status)" >&2
