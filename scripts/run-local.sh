@@ -4,8 +4,8 @@
 # or game is here. Installs the Debian packages, builds into build/local, writes the demo patch,
 # prepares a run from it, starts the room and the game, and runs the client headless for a
 # number of steps, showing its status lines. Meanwhile another world sends items over a few
-# seconds, and the player checks a few locations (some hold the slot's own items, which come
-# back as received items) and then reaches the goal. The room and the game are stopped on exit;
+# seconds, and the player checks a few locations (each holds one of the slot's own items, which
+# comes back as a received item) and then reaches the goal. The room and the game are stopped on exit;
 # what they did and a summary from their own records follow the status lines.
 #
 #   scripts/run-local.sh [--port N] [--ticks N] [--work-dir DIR] [--prebuilt BUILD_DIR]
@@ -120,7 +120,9 @@ counts="$(cat "$work_dir"/game-saves/*.json 2>/dev/null |
   grep -o '"received:[0-9]\{20\}":[0-9][0-9]*' | sed 's/.*://' || true)"
 applied="$(printf '%s\n' "$counts" | grep -c '^[0-9]' || true)"
 repeated="$(printf '%s\n' "$counts" | grep -c '^\([2-9]\|[0-9][0-9]\)' || true)"
-parked="$(grep -o '"\(Rejected\|Uncertain\)"' "$run_dir/journal.json" 2>/dev/null | wc -l || true)"
+parked_as() { grep -o "\"$1\"" "$run_dir/journal.json" 2>/dev/null | wc -l || true; }
+rejected="$(parked_as Rejected)"
+uncertain="$(parked_as Uncertain)"
 checked="$(grep -c '^checked location ' "$work_dir/game.log" || true)"
 game_goal="no"
 grep -q '^goal reached$' "$work_dir/game.log" && game_goal="yes"
@@ -131,7 +133,7 @@ if ((repeated == 0)); then
 else
   echo "applied by the game: $applied, $repeated of them more than once"
 fi
-echo "parked by the client: $parked (a reward outside the pilot is never delivered)"
+echo "parked by the client: $((rejected + uncertain)) (rejected $rejected, uncertain $uncertain)"
 locations="$(record 'locations reported')"
 echo "locations checked by the game: $checked; reported to the room: ${locations%%;*};" \
   "confirmed by the room: ${locations##*confirmed: }"

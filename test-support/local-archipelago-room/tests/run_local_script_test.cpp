@@ -70,7 +70,7 @@ TEST(RunLocalScriptTest, DeliversOnceReportsChecksAndTheGoalAndSumsItUp) {
            "items handed by the room: " + handed + " (" + std::to_string(sent) +
                " from other worlds, " + checks + " from its own world)",
            "applied by the game: " + std::to_string(sent + found - 1) + ", each once",
-           std::string("parked by the client: 1 (a reward outside the pilot is never delivered)"),
+           std::string("parked by the client: 1 (rejected 1, uncertain 0)"),
            "locations checked by the game: " + checks + "; reported to the room: " + checks +
                "; confirmed by the room: " + checks,
            std::string("goal reached by the game: yes; reported to the room: yes"),
