@@ -24,10 +24,23 @@ ImFont* font_for(TextStyle style) {
   return index < fonts.Size ? fonts[index] : nullptr;
 }
 
+// The toolkit gives a leading blank a line of its own when the first word does not fit beside
+// it; the blank is left out then, as it is at the start of every further line.
+std::string_view without_lone_leading_blanks(std::string_view text) {
+  const std::size_t word_start = text.find_first_not_of(' ');
+  if (word_start == 0 || word_start == std::string_view::npos) return text;
+  const std::size_t word_end = std::min(text.find(' ', word_start), text.size());
+  const float width = ImGui::CalcTextSize(text.data(), text.data() + word_end).x;
+  return width > ImGui::GetContentRegionAvail().x ? text.substr(word_start) : text;
+}
+
 void text_in_style(std::string_view text, TextStyle style, bool wrapped = false) {
   ImFont* font = font_for(style);
   if (font != nullptr) ImGui::PushFont(font);
-  if (wrapped) ImGui::PushTextWrapPos(0.0f);  // 0: the content region's right edge
+  if (wrapped) {
+    ImGui::PushTextWrapPos(0.0f);  // 0: the content region's right edge
+    text = without_lone_leading_blanks(text);
+  }
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   if (wrapped) ImGui::PopTextWrapPos();
   if (font != nullptr) ImGui::PopFont();
