@@ -43,7 +43,7 @@ inline constexpr std::string_view kNoParkedEffects = "None reported";
 inline constexpr std::string_view kAcceptRiskCheckBox = "I accept the duplicate delivery risk";
 inline constexpr std::string_view kConfirmRetryButton = "Confirm retry selected effect";
 
-// Every text above, for building the fonts' glyphs and for checking them.
+// Every text above, so that a test can check that the fonts hold each of their glyphs.
 std::span<const std::string_view> panel_texts();
 
 }  // namespace kestrune_client_gui
