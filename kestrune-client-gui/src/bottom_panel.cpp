@@ -3,8 +3,11 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
+#include <string_view>
+
 #include "kestrune_client_gui/panels.h"
 #include "kestrune_client_gui/text_submission.h"
+#include "kestrune_client_gui/window_texts.h"
 #include "widgets.h"
 
 namespace kestrune_client_gui {
@@ -14,16 +17,17 @@ namespace {
 constexpr float kButtonRoom = 70.0f;
 
 // A label, a field that sends on Enter, and a button that sends on a click.
-void text_row(GuiApp& app, const char* name, const char* field_id, std::string& field,
-              const char* hint, const char* button, void (*submit)(GuiApp&)) {
+void text_row(GuiApp& app, std::string_view name, const char* field_id, std::string& field,
+              std::string_view hint, std::string_view button, void (*submit)(GuiApp&)) {
   ImGui::PushID(field_id);
+  ImGui::AlignTextToFramePadding();
   label(name);
   ImGui::SameLine();
   ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - kButtonRoom);
-  const bool entered =
-      ImGui::InputTextWithHint("##field", hint, &field, ImGuiInputTextFlags_EnterReturnsTrue);
+  const bool entered = ImGui::InputTextWithHint("##field", hint.data(), &field,
+                                                ImGuiInputTextFlags_EnterReturnsTrue);
   ImGui::SameLine();
-  const bool clicked = ImGui::Button(button);
+  const bool clicked = ImGui::Button(button.data());
   if (entered || clicked) submit(app);
   ImGui::PopID();
 }
@@ -32,12 +36,12 @@ void text_row(GuiApp& app, const char* name, const char* field_id, std::string& 
 
 void show_bottom_panel(GuiApp& app) {
   if (app.snapshot.observer_only) {
-    label("Use the game's existing client for chat and commands.", TextStyle::Small);
+    wrapped_label(kObserverChatNote, TextStyle::Small);
     return;
   }
-  text_row(app, "Chat", "chat", app.chat_edit, "", "Send", submit_chat);
-  text_row(app, "Command", "command", app.command_edit,
-           "status / blocked / native recovery command", "Run", submit_command);
+  text_row(app, kChatLabel, "chat", app.chat_edit, "", kSendButton, submit_chat);
+  text_row(app, kCommandLabel, "command", app.command_edit, kCommandPlaceholder, kRunButton,
+           submit_command);
 }
 
 }  // namespace kestrune_client_gui

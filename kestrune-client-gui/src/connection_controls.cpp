@@ -54,6 +54,13 @@ std::string status_line(const GuiSnapshot& snapshot) {
   return delivery_text(snapshot.delivery);
 }
 
+std::optional<std::string> connection_error_line(const GuiSnapshot& snapshot) {
+  if (snapshot.ap == ConnectionState::Authenticated || !snapshot.connection_error) {
+    return std::nullopt;
+  }
+  return "Last connection error: " + *snapshot.connection_error;
+}
+
 bool is_valid_endpoint(std::string_view server) {
   std::string_view rest = kestrune_client::trim_unicode_whitespace(server);
   if (rest.empty()) return false;

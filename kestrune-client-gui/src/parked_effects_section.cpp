@@ -5,6 +5,7 @@
 
 #include "kestrune_client_gui/panels.h"
 #include "kestrune_client_gui/parked_recovery.h"
+#include "kestrune_client_gui/window_texts.h"
 #include "widgets.h"
 
 namespace kestrune_client_gui {
@@ -12,7 +13,7 @@ namespace {
 
 void parked_effect_rows(GuiApp& app) {
   if (app.snapshot.blocked.empty()) {
-    label("None reported");
+    label(kNoParkedEffects);
     return;
   }
   // Read the rows first and apply a click after, so the loop never sees a changed selection.
@@ -23,7 +24,7 @@ void parked_effect_rows(GuiApp& app) {
     if (selectable_text(parked_row_label(row), app.selected_parked == row.index)) {
       clicked = row.index;
     }
-    label(row.reason, TextStyle::Small);
+    wrapped_label(row.reason, TextStyle::Small);
     ImGui::PopID();
   }
   if (clicked) select_parked_row(app, *clicked);
@@ -32,12 +33,11 @@ void parked_effect_rows(GuiApp& app) {
 }  // namespace
 
 void parked_effects_section(GuiApp& app) {
-  label("Uncertain effects may have been applied. Retrying can grant them twice.",
-        TextStyle::Small);
+  wrapped_label(kParkedWarning, TextStyle::Small);
   bounded_scroll_area("parked-effects", 180.0f, [&] { parked_effect_rows(app); });
-  ImGui::Checkbox("I accept the duplicate delivery risk", &app.accept_risk);
+  ImGui::Checkbox(kAcceptRiskCheckBox.data(), &app.accept_risk);
   ImGui::BeginDisabled(!retry_button_enabled(app));
-  if (ImGui::Button("Confirm retry selected effect")) confirm_retry(app);
+  if (ImGui::Button(kConfirmRetryButton.data())) confirm_retry(app);
   ImGui::EndDisabled();
 }
 

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "kestrune_client_gui/panels.h"
 #include "kestrune_client_gui/session_view.h"
+#include "kestrune_client_gui/window_texts.h"
 #include "widgets.h"
 
 namespace kestrune_client_gui {
@@ -52,10 +54,11 @@ std::optional<GuiCommand> tracker_region_list(const TrackerView& tracker,
   if (snapshot.tracker_only && tracker.hint_offer) {
     if (tracker.hint_offer->kind() == HintOffer::Kind::Available) {
       ImGui::BeginDisabled(snapshot.stale);
-      if (ImGui::Button("Reveal a hint")) command = GuiCommand{GuiCommand::Text{"tracker-hint"}};
+      if (ImGui::Button(kRevealHintButton.data()))
+        command = GuiCommand{GuiCommand::Text{"tracker-hint"}};
       ImGui::EndDisabled();
     } else {
-      hyperlink("No further hints; report this tracker state", tracker.hint_offer->report_url());
+      hyperlink(kHintsExhaustedLink, tracker.hint_offer->report_url());
     }
   }
   return command;
@@ -73,25 +76,25 @@ void unchecked_locations_list(const GuiSnapshot& snapshot) {
 
 void show_session_panel(GuiApp& app) {
   const GuiSnapshot& snapshot = app.snapshot;
-  label("Session", TextStyle::Heading);
+  label(kSessionHeading, TextStyle::Heading);
   if (auto progress = check_progress(snapshot)) {
     ImGui::ProgressBar(progress->fraction, ImVec2(-1.0f, 0.0f), progress->text.c_str());
   } else {
-    label("Checks: awaiting seed metadata");
+    label(kAwaitingChecksLabel);
   }
   if (!snapshot.observer_only) {
     label(receive_cursor_label(snapshot));
     label(ledger_label(snapshot.ledger));
   }
-  if (snapshot.goal) label("Goal: " + *snapshot.goal);
-  if (snapshot.victory) coloured_label("Goal complete", kGoalCompleteColour);
+  if (snapshot.goal) label(std::string(kGoalPrefix) + *snapshot.goal);
+  if (snapshot.victory) coloured_label(kGoalCompleteLabel, kGoalCompleteColour);
   ImGui::Separator();
 
-  label("Tracker", TextStyle::Heading);
+  label(kTrackerHeading, TextStyle::Heading);
   const auto summary =
       snapshot.observer_only ? observer_summary_text(snapshot) : tracker_summary_text(snapshot);
   if (summary) label(*summary);
-  if (auto note = tracker_note(snapshot)) label(*note, TextStyle::Small);
+  if (auto note = tracker_note(snapshot)) wrapped_label(*note, TextStyle::Small);
 
   if (snapshot.tracker) {
     std::optional<GuiCommand> command;
@@ -103,13 +106,13 @@ void show_session_panel(GuiApp& app) {
   ImGui::Separator();
 
   if (!snapshot.observer_only) {
-    if (collapsing_section("Parked / uncertain effects", !snapshot.blocked.empty())) {
+    if (collapsing_section(kParkedSectionTitle, !snapshot.blocked.empty())) {
       parked_effects_section(app);
     }
     ImGui::Separator();
   }
 
-  label("Unchecked locations", TextStyle::Heading);
+  label(kUncheckedLocationsHeading, TextStyle::Heading);
   ImGui::BeginChild("unchecked-locations", ImVec2(0.0f, 0.0f));
   unchecked_locations_list(snapshot);
   ImGui::EndChild();

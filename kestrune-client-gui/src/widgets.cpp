@@ -24,11 +24,32 @@ ImFont* font_for(TextStyle style) {
   return index < fonts.Size ? fonts[index] : nullptr;
 }
 
-void text_in_style(std::string_view text, TextStyle style) {
+// The toolkit gives a leading blank a line of its own when the first word does not fit beside
+// it; the blank is left out then, as it is at the start of every further line.
+std::string_view without_lone_leading_blanks(std::string_view text) {
+  const std::size_t word_start = text.find_first_not_of(' ');
+  if (word_start == 0 || word_start == std::string_view::npos) return text;
+  const std::size_t word_end = std::min(text.find(' ', word_start), text.size());
+  const float width = ImGui::CalcTextSize(text.data(), text.data() + word_end).x;
+  return width > ImGui::GetContentRegionAvail().x ? text.substr(word_start) : text;
+}
+
+void text_in_style(std::string_view text, TextStyle style, bool wrapped = false) {
   ImFont* font = font_for(style);
   if (font != nullptr) ImGui::PushFont(font);
+  if (wrapped) {
+    ImGui::PushTextWrapPos(0.0f);  // 0: the content region's right edge
+    text = without_lone_leading_blanks(text);
+  }
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  if (wrapped) ImGui::PopTextWrapPos();
   if (font != nullptr) ImGui::PopFont();
+}
+
+void coloured_text_in_style(std::string_view text, Rgb colour, TextStyle style, bool wrapped) {
+  ImGui::PushStyleColor(ImGuiCol_Text, to_imgui_colour(colour));
+  text_in_style(text, style, wrapped);
+  ImGui::PopStyleColor();
 }
 
 }  // namespace
@@ -40,9 +61,13 @@ ImVec4 to_imgui_colour(Rgb colour) {
 void label(std::string_view text, TextStyle style) { text_in_style(text, style); }
 
 void coloured_label(std::string_view text, Rgb colour, TextStyle style) {
-  ImGui::PushStyleColor(ImGuiCol_Text, to_imgui_colour(colour));
-  text_in_style(text, style);
-  ImGui::PopStyleColor();
+  coloured_text_in_style(text, colour, style, false);
+}
+
+void wrapped_label(std::string_view text, TextStyle style) { text_in_style(text, style, true); }
+
+void coloured_wrapped_label(std::string_view text, Rgb colour, TextStyle style) {
+  coloured_text_in_style(text, colour, style, true);
 }
 
 void wrapped_labels(const std::vector<std::string>& labels) {

@@ -22,6 +22,9 @@ ImVec4 to_imgui_colour(Rgb colour);
 // One line of text in the style and, when given, the colour.
 void label(std::string_view text, TextStyle style = TextStyle::Body);
 void coloured_label(std::string_view text, Rgb colour, TextStyle style = TextStyle::Body);
+// The same, wrapped at the panel's right edge: one item however many lines it takes.
+void wrapped_label(std::string_view text, TextStyle style = TextStyle::Body);
+void coloured_wrapped_label(std::string_view text, Rgb colour, TextStyle style = TextStyle::Body);
 
 // Labels side by side, starting a new line whenever the next one does not fit.
 void wrapped_labels(const std::vector<std::string>& labels);

@@ -50,6 +50,35 @@ TEST(StatusLine, FirstMatchingRuleGivesTheText) {
   }
 }
 
+TEST(ConnectionErrorLine, ShownWithTheWorkersTextWhileNotAuthenticated) {
+  struct Case {
+    ConnectionState ap;
+    std::optional<std::string> error;
+    std::optional<std::string> expected;
+  };
+  using enum ConnectionState;
+  const std::string refused = "Connection refused (os error 111)";
+  const std::vector<Case> cases = {
+      {Connecting, refused, "Last connection error: " + refused},
+      {Disconnected, refused, "Last connection error: " + refused},
+      {Reconnecting, refused, "Last connection error: " + refused},
+      {Authenticated, refused, std::nullopt},
+      {Connecting, std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    GuiSnapshot snapshot;
+    snapshot.ap = c.ap;
+    snapshot.connection_error = c.error;
+    EXPECT_EQ(connection_error_line(snapshot), c.expected)
+        << kestrune_client::connection_state_name(c.ap);
+  }
+  // The status line keeps its own text beside it.
+  GuiSnapshot connecting;
+  connecting.ap = Connecting;
+  connecting.connection_error = refused;
+  EXPECT_EQ(status_line(connecting), "Connecting to Archipelago\u2026");
+}
+
 TEST(ServerAddress, OnlyAWrittenPortIsChecked) {
   struct Case {
     std::string server;

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrune_client_gui/gui_app.h"
@@ -20,13 +23,31 @@ using kestrune_client::ActivityKind;
 using kestrune_client::GuiSnapshot;
 using kestrune_client::HintOffer;
 
+const ImVec2 kDefaultSize(860, 680);
+const ImVec2 kMinimumSize(600, 420);
+
+// How far the widest item of any panel or scroll area drawn on the last frame reaches past the
+// area's visible right edge (0 or less when everything fits): text that does so is cut off.
+float widest_overflow(std::string* where) {
+  float overflow = -1.0f;
+  for (ImGuiWindow* window : GImGui->Windows) {
+    if (!window->Active || std::string_view(window->Name).starts_with("Debug##")) continue;
+    const float beyond = window->DC.CursorMaxPos.x - window->WorkRect.Max.x;
+    if (beyond > overflow) {
+      overflow = beyond;
+      *where = window->Name;
+    }
+  }
+  return overflow;
+}
+
 class HeadlessFrames : public ::testing::Test {
  protected:
   HeadlessFrames() {
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(860, 680);
+    io.DisplaySize = kDefaultSize;
     io.DeltaTime = 0.1f;
     load_window_fonts(io);
     unsigned char* pixels = nullptr;
@@ -115,6 +136,42 @@ TEST_F(HeadlessFrames, EveryPanelVariantDrawsAndSendsNothingByItself) {
       EXPECT_EQ(app.notice, "Enter a slot name.");
       EXPECT_FALSE(app.selected_parked);
       EXPECT_FALSE(kestrune_client::recv_gui_command(link));
+    }
+  }
+}
+
+TEST_F(HeadlessFrames, LongTextsWrapInsideTheirPanelsAtTheDefaultAndTheMinimumSize) {
+  const std::string long_text =
+      "Archipelago refused connection: invalid or missing password, and this reason goes on "
+      "well past the width of any panel of the window";
+  GuiSnapshot connecting;
+  connecting.ap = kestrune_client::ConnectionState::Connecting;
+  connecting.connection_error = long_text;
+  for (auto kind : {ActivityKind::Error, ActivityKind::CommandResult, ActivityKind::Message}) {
+    kestrune_client::ActivityEntry entry;
+    entry.kind = kind;
+    entry.text = long_text;
+    push_activity(connecting.activity, entry, kestrune_client::kActivityCapacity);
+  }
+  GuiSnapshot parked = connecting;  // no tracker and no counts: the longest tracker note
+  parked.ap = kestrune_client::ConnectionState::Authenticated;
+  parked.delivery = kestrune_client::DeliveryReadiness::Parked;
+  parked.delivery_detail = long_text;
+  parked.blocked = {{0, "received:00000000000000000000", "Uncertain(\"" + long_text + "\")"}};
+
+  for (const ImVec2& size : {kDefaultSize, kMinimumSize}) {
+    for (const GuiSnapshot* snapshot : {&connecting, &parked}) {
+      SCOPED_TRACE(std::to_string(size.x) + " wide, " +
+                   (snapshot == &parked ? "parked" : "connecting"));
+      ImGui::GetIO().DisplaySize = size;
+      auto [handle, link] =
+          kestrune_client::create_gui_channel(kestrune_client::kGuiCommandCapacity);
+      kestrune_client::publish_snapshot(link, *snapshot);
+      GuiApp app(std::move(handle), start_);
+      app.notice = long_text;
+      run_frames(app, 3);
+      std::string where;
+      EXPECT_LE(widest_overflow(&where), 0.5f) << where;
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "kestrune_client_core/archipelago_session.h"
 #include "kestrune_client_core/delivery_state.h"
 #include "kestrune_client_core/effect_outcome.h"
+#include "tide_link/client/client_error.h"
 #include "tide_link/client/client_event.h"
 #include "tide_link/client/connected_session.h"
 #include "tide_link/client/rich_text.h"
@@ -80,6 +81,14 @@ void show_session(const tide_link::ConnectedSession& session, ViewUpdate& update
   if (!session.history.empty()) update.receive_cursor = session.history.back().index;
 }
 
+// The session client's stand-in for an error whose full text its handle keeps.
+bool is_kept_elsewhere(const core::SessionEvent& event) {
+  if (!event.event) return false;
+  const auto* error = std::get_if<tide_link::ClientEvent::Error>(&event.event->value);
+  return error != nullptr &&
+         std::holds_alternative<tide_link::ClientError::Elsewhere>(error->error.value);
+}
+
 std::string print_text(const tide_link::ResolvedPrint& print) {
   return std::visit([](const auto& kind) { return tide_link::render_rich_text(kind.data); },
                     print.kind);
@@ -130,9 +139,19 @@ GuiSnapshot worker_tick(ClientWorker& worker) {
 
     for (const core::SessionEvent& event : status.events) {
       if (event.kind == core::SessionEvent::Kind::Connected) {
+        worker.last_connection_error_.reset();
         worker.log(ActivityKind::Message, "Authenticated with Archipelago.");
       } else if (event.kind == core::SessionEvent::Kind::Error) {
-        worker.log(ActivityKind::Error, event.error_text);
+        if (!is_kept_elsewhere(event)) {
+          worker.log(ActivityKind::Error, event.error_text);
+          continue;
+        }
+        // The handle that ended still holds the full error: the runner replaces it only in a
+        // later step.
+        std::string text = runner.client().disconnect_text();
+        if (text.empty()) text = event.error_text;
+        if (worker.last_connection_error_ != text) worker.log(ActivityKind::Error, text);
+        worker.last_connection_error_ = std::move(text);
       } else if (event.kind == core::SessionEvent::Kind::ReceivedItems) {
         const tide_link::ConnectedSession* session = connected_session(runner);
         if (session == nullptr) continue;
@@ -190,6 +209,9 @@ GuiSnapshot worker_tick(ClientWorker& worker) {
     worker.last_step_error_.reset();
   }
 
+  if (update.ap != ConnectionState::Authenticated) {
+    update.connection_error = worker.last_connection_error_;
+  }
   if (const auto& journal = runner.journal()) show_journal(*journal, update);
   if (session_connected) {
     if (const tide_link::ConnectedSession* session = connected_session(runner)) {

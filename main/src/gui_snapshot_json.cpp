@@ -121,6 +121,10 @@ void write_gui_snapshot_json(std::string& out, const GuiSnapshot& snapshot) {
   json_field_opt_string(object, "save_identity", snapshot.save_identity);
   json_field_bool(object, "gameplay_ready", snapshot.gameplay_ready);
   json_field_opt_unsigned(object, "receive_cursor", snapshot.receive_cursor);
+  // Written only when present, so that the line is unchanged for readers that predate it.
+  if (snapshot.connection_error) {
+    json_field_string(object, "connection_error", *snapshot.connection_error);
+  }
   json_field_activity(object, "activity", snapshot.activity);
   json_field_bool(object, "stale", snapshot.stale);
   object.finish();

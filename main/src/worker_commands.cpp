@@ -53,6 +53,7 @@ std::optional<std::string> handle_worker_command(ClientWorker& worker, GuiComman
           runner.config().password = std::move(value.password);
           runner.reconnect(now);
           worker.paused_ = false;
+          worker.last_connection_error_.reset();
           return std::nullopt;
         } else if constexpr (std::is_same_v<Value, GuiCommand::Disconnect>) {
           runner.disconnect();
@@ -63,6 +64,7 @@ std::optional<std::string> handle_worker_command(ClientWorker& worker, GuiComman
           if (text == "reconnect") {
             runner.reconnect(worker.now());
             worker.paused_ = false;
+            worker.last_connection_error_.reset();
             return std::nullopt;
           }
           if (text.starts_with(kSayPrefix)) {

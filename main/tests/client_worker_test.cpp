@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kestrune_client/gui_snapshot_json.h"
 #include "support/live_worker.h"
 
 namespace kestrune_client {
@@ -233,6 +234,65 @@ TEST(ClientWorkerTest, ConnectToReplacesTheSlotAndConnectsAgain) {
   const tide_link::JsonValue* password = connects.back().find("password");
   ASSERT_TRUE(password && password->if_string());
   EXPECT_EQ(*password->if_string(), "secret");
+}
+
+// A connection that fails alike on every attempt, 2 s apart: the worker logs the handle's full
+// error once, never the event's stand-in, shows it while not connected, and logs it again only
+// when it changes or after the user asked for a new connection.
+TEST(ClientWorkerTest, LogsEachConnectionErrorInFullOnceAndShowsItWhileNotConnected) {
+  using namespace std::chrono_literals;
+  using SessionState = kestrune_client_core::ConnectionState;
+  auto script = archipelago_scripted_room::one_player_room();
+  script.password = "swordfish";
+  LiveWorker live(script,
+                  [](kestrune_client_core::RunnerConfig& config) { config.password = "wrong"; });
+  const std::string placeholder = "a full error is available elsewhere";
+  const std::string refused = "Archipelago refused connection: invalid or missing password";
+  const std::string closed = "Connection refused (os error 111)";
+  auto client_state = [&] { return live.worker->runner().client().state(); };
+  // The next attempt after the reconnect delay, ticked until it has failed.
+  auto fail_again = [&] {
+    live.skip_ahead(2s);
+    live.tick_until([&](const GuiSnapshot&) { return client_state() == SessionState::Connecting; });
+    return live.tick_until(
+        [&](const GuiSnapshot&) { return client_state() == SessionState::Disconnected; });
+  };
+
+  GuiSnapshot shown =
+      live.tick_until([](const GuiSnapshot& s) { return s.connection_error.has_value(); });
+  EXPECT_EQ(shown.connection_error, refused);
+  EXPECT_EQ(shown.ap, ConnectionState::Connecting);
+  for (int attempt = 0; attempt < 2; ++attempt) shown = fail_again();
+  EXPECT_EQ(live.room.connect_packets().size(), 3u);
+  EXPECT_EQ(shown.connection_error, refused);
+  EXPECT_EQ(activity_texts(shown, ActivityKind::Error), std::vector<std::string>{refused});
+  EXPECT_EQ(count_text(shown, placeholder), 0u);
+
+  // Another error is logged at once; the new connection shows no error until it has failed.
+  ASSERT_EQ(live.command(GuiCommand::ConnectTo{"ws://127.0.0.1:1", "Player1", std::nullopt}),
+            std::nullopt);
+  EXPECT_FALSE(live.tick().connection_error);
+  shown = live.tick_until([&](const GuiSnapshot& s) { return s.connection_error.has_value(); });
+  EXPECT_EQ(shown.connection_error, closed);
+  shown = fail_again();
+  EXPECT_EQ(activity_texts(shown, ActivityKind::Error),
+            (std::vector<std::string>{refused, closed}));
+
+  // Asking again for the same connection logs its failure again.
+  ASSERT_EQ(live.command(GuiCommand::Text{"reconnect"}), std::nullopt);
+  shown = live.tick_until([&](const GuiSnapshot& s) { return s.connection_error.has_value(); });
+  EXPECT_EQ(count_text(shown, closed), 2u);
+  EXPECT_NE(gui_snapshot_json(shown).find(",\"connection_error\":\"" + closed + "\","),
+            std::string::npos);
+
+  // Connected: nothing shown, and the JSON line has no such member.
+  ASSERT_EQ(live.command(GuiCommand::ConnectTo{live.server.url(), "Player1", "swordfish"}),
+            std::nullopt);
+  shown =
+      live.tick_until([](const GuiSnapshot& s) { return s.ap == ConnectionState::Authenticated; });
+  EXPECT_FALSE(shown.connection_error);
+  EXPECT_EQ(gui_snapshot_json(shown).find("connection_error"), std::string::npos);
+  EXPECT_EQ(count_text(shown, placeholder), 0u);
 }
 
 }  // namespace

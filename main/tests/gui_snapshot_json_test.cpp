@@ -53,6 +53,7 @@ GuiSnapshot full_snapshot() {
   s.save_identity = "save-1";
   s.gameplay_ready = true;
   s.receive_cursor = 12;
+  s.connection_error = "Connection refused";
   push_activity(s.activity,
                 {7, ActivityKind::ReceivedItem, "#12 Lamp from Bo", 1700000000123, ItemClass::Trap},
                 kActivityCapacity);
@@ -82,7 +83,8 @@ TEST(GuiSnapshotJson, EveryFieldInOrder) {
       R"("ledger":{"queued":1,"delivered":2,"storage_routed":3,"parked":4},)"
       R"("blocked":[{"index":12,"item_name":"received:00000000000000000012",)"
       R"("reason":"Uncertain: lost"}],"save_identity":"save-1","gameplay_ready":true,)"
-      R"("receive_cursor":12,"activity":[{"sequence":7,"kind":"ReceivedItem",)"
+      R"("receive_cursor":12,"connection_error":"Connection refused",)"
+      R"("activity":[{"sequence":7,"kind":"ReceivedItem",)"
       R"("text":"#12 Lamp from Bo","timestamp_ms":1700000000123,"item_class":"Trap"},)"
       R"({"sequence":8,"kind":"Hint","text":"h","timestamp_ms":0,"item_class":null}],)"
       R"("stale":true})");

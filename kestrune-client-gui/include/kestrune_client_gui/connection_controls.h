@@ -2,6 +2,7 @@
 // What the top panel shows and sends: the status line, the connect form's check and command, and
 // the summary row. Pure functions of the held snapshot and the edit fields; any thread.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,10 @@ inline constexpr const char* kWindowHeading = "Kestrune · Universal Archipelago
 
 // One line on where the connection and the delivery stand; the stale text wins over all.
 std::string status_line(const kestrune_client::GuiSnapshot& snapshot);
+
+// "Last connection error: {}" with the worker's text while the connection is not authenticated;
+// absent when connected or when no attempt has failed.
+std::optional<std::string> connection_error_line(const kestrune_client::GuiSnapshot& snapshot);
 
 // True when the trimmed text is not empty and, if a port follows the host (after the last ":"
 // behind any "://"), that port is a non-empty run of ASCII digits. No scheme or host is required.

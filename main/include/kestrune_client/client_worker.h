@@ -70,6 +70,9 @@ class ClientWorker {
   ActivityRecorder recorder_;
   MonotonicClock monotonic_clock_;
   std::optional<std::string> last_step_error_;
+  // The full text of the last connection error logged; cleared once a connection succeeds or
+  // the user asks for a new one, so that an automatic retry failing alike is not logged again.
+  std::optional<std::string> last_connection_error_;
   std::map<std::string, std::string> logged_outcomes_;  // effect id -> last logged outcome
   bool paused_ = false;
 };

@@ -157,6 +157,8 @@ struct ViewUpdate {
   std::optional<std::string> save_identity;
   bool gameplay_ready = false;  // the game is ready and its session identity is known
   std::optional<std::uint64_t> receive_cursor;  // index of the newest received item
+  // While not connected: the full text of the error that ended the last connection attempt.
+  std::optional<std::string> connection_error;
 
   friend bool operator==(const ViewUpdate&, const ViewUpdate&) = default;
 };

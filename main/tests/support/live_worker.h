@@ -40,22 +40,31 @@ inline std::size_t count_text(const GuiSnapshot& snapshot, const std::string& te
 
 class LiveWorker {
  public:
+  // `configure` may change the runner's settings before the first connection opens.
   explicit LiveWorker(
-      archipelago_scripted_room::RoomScript script = archipelago_scripted_room::one_player_room())
+      archipelago_scripted_room::RoomScript script = archipelago_scripted_room::one_player_room(),
+      const std::function<void(kestrune_client_core::RunnerConfig&)>& configure = {})
       : room(server, std::move(script)) {
     using namespace std::chrono_literals;
     auto connector = std::make_unique<kestrune_client_core::ArchipelagoConnector>(*dir / "cache");
-    auto runner = std::make_unique<kestrune_client_core::SessionRunner>(
-        kestrune_client_core::RunnerConfig{server.url(), "Player1", "Zolvin 2", std::nullopt, true,
-                                           2s, 100ms},
-        *connector, std::chrono::steady_clock::now());
+    kestrune_client_core::RunnerConfig config{server.url(), "Player1", "Zolvin 2", std::nullopt,
+                                              true,         2s,        100ms};
+    if (configure) configure(config);
+    auto runner =
+        std::make_unique<kestrune_client_core::SessionRunner>(std::move(config), *connector, now());
     auto adapter = std::make_unique<test_support::TestGameAdapter>();
     game = adapter.get();
     worker.emplace(
         WorkerParts{std::move(connector), std::move(runner), std::move(adapter),
                     std::make_unique<kestrune_client_core::HostStore>(*dir / "journal.json")},
-        [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)); });
+        [] { return std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000)); },
+        [this] { return now(); });
   }
+
+  // The runner's clock: the steady clock moved on by every skip_ahead so far.
+  kestrune_client_core::Instant now() const { return std::chrono::steady_clock::now() + skipped_; }
+  // Lets the reconnect delay pass without waiting for it.
+  void skip_ahead(std::chrono::steady_clock::duration by) { skipped_ += by; }
 
   GuiSnapshot tick() { return worker_tick(*worker); }
 
@@ -91,6 +100,9 @@ class LiveWorker {
   archipelago_scripted_room::ScriptedRoom room;
   test_support::TestGameAdapter* game = nullptr;  // owned by the worker
   std::optional<ClientWorker> worker;             // goes first: it holds the connection
+
+ private:
+  std::chrono::steady_clock::duration skipped_{};
 };
 
 inline std::string item_key(std::uint64_t index) {
