@@ -70,6 +70,14 @@ std::string outcome_text(const EffectOutcome& outcome) {
 
 class HostileBridgeEntryTest : public ::testing::Test {
  protected:
+  void run_cases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.entry + " as " + std::string(test_support::hostile_entry_name(c.kind)) +
+                   ", operation " + std::to_string(static_cast<int>(c.operation)));
+      EXPECT_EQ(run_case(c), c.expected);
+    }
+  }
+
   // Runs one case in a fresh directory and returns what the operation gave.
   std::string run_case(const Case& c) {
     test_support::TempDir root;
@@ -183,18 +191,11 @@ class HostileBridgeEntryTest : public ::testing::Test {
   }
 };
 
-TEST_F(HostileBridgeEntryTest, PlantedEntriesNeitherHoldTheClientNorLetItWriteElsewhere) {
-  const std::string not_regular = "not a regular file";
-  const std::string is_directory = os_error_text(EISDIR);
-  const std::string link_refused = os_error_text(ELOOP);
-  const std::string not_empty = os_error_text(ENOTEMPTY);
-  const std::string store = "durable host store: ";
-  const std::string timed_out =
-      "Uncertain(\"command queued; durable acknowledgement timed out; explicit recovery "
-      "required\")";
-  std::vector<Case> cases;
-  // Documents the client reads: nothing but a regular file is opened, and a link is read as the
-  // file it names, never written.
+const std::string kNotRegular = "not a regular file";
+const std::string kStore = "durable host store: ";
+
+TEST_F(HostileBridgeEntryTest, DocumentsAreReadOnlyFromRegularFilesAndNeverWaitedOn) {
+  // A link is read as the file it names; the victim's text is no document.
   struct Read {
     Operation operation;
     std::string entry;
@@ -211,38 +212,49 @@ TEST_F(HostileBridgeEntryTest, PlantedEntriesNeitherHoldTheClientNorLetItWriteEl
        "{run}/bridge/runtime-config.json: expected value at line 1 column 1"},
       {Operation::kLoadProfile, "profile.json",
        "{run}/profile.json: ", "{run}/profile.json: expected value at line 1 column 1"},
-      {Operation::kBindJournal, "journal.json", store,
+      {Operation::kBindJournal, "journal.json", kStore,
        "invalid journal {run}/journal.json: expected value at line 1 column 1"},
   };
+  std::vector<Case> cases;
   for (const Read& r : reads) {
-    cases.push_back({r.operation, r.entry, HostileEntry::kFifo, r.prefix + not_regular});
-    cases.push_back({r.operation, r.entry, HostileEntry::kDeviceLink, r.prefix + not_regular});
-    cases.push_back({r.operation, r.entry, HostileEntry::kDirectory, r.prefix + is_directory});
+    cases.push_back({r.operation, r.entry, HostileEntry::kFifo, r.prefix + kNotRegular});
+    cases.push_back({r.operation, r.entry, HostileEntry::kDeviceLink, r.prefix + kNotRegular});
+    cases.push_back(
+        {r.operation, r.entry, HostileEntry::kDirectory, r.prefix + os_error_text(EISDIR)});
     cases.push_back({r.operation, r.entry, HostileEntry::kLinkOutside, r.link_outside});
   }
-  // An unusable acknowledgement is no acknowledgement: the wait goes on to its deadline.
+  run_cases(cases);
+}
+
+TEST_F(HostileBridgeEntryTest, AnUnusableAcknowledgementIsWaitedForUntilTheDeadline) {
+  const std::string timed_out =
+      "Uncertain(\"command queued; durable acknowledgement timed out; explicit recovery "
+      "required\")";
+  std::vector<Case> cases;
   for (HostileEntry kind : {HostileEntry::kFifo, HostileEntry::kDeviceLink,
                             HostileEntry::kDirectory, HostileEntry::kLinkOutside}) {
     cases.push_back({Operation::kDeliverUnanswered, "bridge/ack.json", kind, timed_out});
   }
-  // Scratch files of durable writes: whatever stands there is removed, not written through.
+  run_cases(cases);
+}
+
+TEST_F(HostileBridgeEntryTest, WhatStandsAtAScratchNameIsRemovedNotWrittenThrough) {
   struct Scratch {
     Operation operation;
     std::string entry;
-    std::string directory_refused;
+    std::string directory_refused;  // a directory that holds a file cannot be removed
   };
+  const std::string not_empty = kStore + os_error_text(ENOTEMPTY);
   const std::vector<Scratch> scratches = {
       {Operation::kPrepareNewRun, "bridge/runtime-config.json.pending",
-       "{run}/bridge/runtime-config.json: " + store + not_empty},
-      {Operation::kPrepareNewRun, "profile.json.pending",
-       "{run}/profile.json: " + store + not_empty},
-      {Operation::kPair, "bridge/session.json.pending",
-       "{run}/bridge/session.json: " + store + not_empty},
+       "{run}/bridge/runtime-config.json: " + not_empty},
+      {Operation::kPrepareNewRun, "profile.json.pending", "{run}/profile.json: " + not_empty},
+      {Operation::kPair, "bridge/session.json.pending", "{run}/bridge/session.json: " + not_empty},
       {Operation::kDeliverAnswered, "bridge/command.json.pending",
-       "Uncertain(\"command publication failed: {run}/bridge/command.json: " + store + not_empty +
-           "\")"},
-      {Operation::kBindJournal, "journal.json.pending", store + not_empty},
+       "Uncertain(\"command publication failed: {run}/bridge/command.json: " + not_empty + "\")"},
+      {Operation::kBindJournal, "journal.json.pending", not_empty},
   };
+  std::vector<Case> cases;
   for (const Scratch& s : scratches) {
     for (HostileEntry kind : {HostileEntry::kHardLinkOutside, HostileEntry::kLinkOutside,
                               HostileEntry::kDanglingLink, HostileEntry::kFifo}) {
@@ -250,7 +262,10 @@ TEST_F(HostileBridgeEntryTest, PlantedEntriesNeitherHoldTheClientNorLetItWriteEl
     }
     cases.push_back({s.operation, s.entry, HostileEntry::kDirectory, s.directory_refused});
   }
-  // Lock files: never made or taken through a link, and only a regular file is locked.
+  run_cases(cases);
+}
+
+TEST_F(HostileBridgeEntryTest, LockFilesAreNeverMadeOrTakenThroughALink) {
   struct Lock {
     Operation operation;
     std::string entry;
@@ -259,23 +274,21 @@ TEST_F(HostileBridgeEntryTest, PlantedEntriesNeitherHoldTheClientNorLetItWriteEl
   const std::vector<Lock> locks = {
       {Operation::kPrepareNewRun, "bridge/client.lock", ""},
       {Operation::kOpenPreparedRun, "bridge/client.lock", ""},
-      {Operation::kBindJournal, "journal.json.lock", store},
+      {Operation::kBindJournal, "journal.json.lock", kStore},
   };
+  const std::string link_refused = os_error_text(ELOOP);
+  std::vector<Case> cases;
   for (const Lock& l : locks) {
-    cases.push_back({l.operation, l.entry, HostileEntry::kFifo, l.prefix + not_regular});
+    cases.push_back({l.operation, l.entry, HostileEntry::kFifo, l.prefix + kNotRegular});
     cases.push_back({l.operation, l.entry, HostileEntry::kDeviceLink, l.prefix + link_refused});
-    cases.push_back({l.operation, l.entry, HostileEntry::kDirectory, l.prefix + is_directory});
+    cases.push_back(
+        {l.operation, l.entry, HostileEntry::kDirectory, l.prefix + os_error_text(EISDIR)});
     cases.push_back({l.operation, l.entry, HostileEntry::kLinkOutside, l.prefix + link_refused});
     cases.push_back({l.operation, l.entry, HostileEntry::kDanglingLink, l.prefix + link_refused});
     // A second name of a file elsewhere is locked like the file, whose content is never touched.
     cases.push_back({l.operation, l.entry, HostileEntry::kHardLinkOutside, "ok"});
   }
-
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.entry + " as " + std::string(test_support::hostile_entry_name(c.kind)) +
-                 ", operation " + std::to_string(static_cast<int>(c.operation)));
-    EXPECT_EQ(run_case(c), c.expected);
-  }
+  run_cases(cases);
 }
 
 }  // namespace
