@@ -2,11 +2,12 @@
 
 #include <zip.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
+#include "file_zip_source.h"
 #include "game_adapter/patch_rules.h"
-#include "tide_link/env/file_io.h"
 #include "tide_link/json/json_reader.h"
 #include "zip_archive_error.h"
 
@@ -25,20 +26,25 @@ struct MemberCloser {
 using ArchiveHandle = std::unique_ptr<zip_t, ArchiveCloser>;
 using MemberHandle = std::unique_ptr<zip_file_t, MemberCloser>;
 
-// The whole archive file, read through the environment so that its errors carry the
-// operating system's code.
-Result<std::string> read_archive_file(tide_link::Env& env, const std::filesystem::path& path) {
-  auto bytes = tide_link::read_file(env, path);
-  if (!bytes) return Err(bytes.error().text());
-  return std::move(*bytes);
+// The archive file, opened through the environment so that a FIFO or a device cannot hold the
+// open and anything but a regular file is refused with the operating system's kind of text.
+struct ArchiveFile {
+  std::unique_ptr<tide_link::OpenFile> file;
+  std::uint64_t size = 0;
+};
+
+Result<ArchiveFile> open_archive_file(tide_link::Env& env, const std::filesystem::path& path) {
+  auto opened = env.open(path, tide_link::OpenOptions::read());
+  if (!opened) return Err(opened.error().text());
+  auto size = (*opened)->size();
+  if (!size) return Err(size.error().text());
+  return ArchiveFile{std::move(*opened), *size};
 }
 
-// libzip takes a file of no bytes for an empty archive; for a patch that is no archive at all.
-Result<ArchiveHandle> open_archive(const std::string& bytes) {
-  if (bytes.empty()) return Err(zip_archive_error_text(ZIP_ER_NOZIP));
+Result<ArchiveHandle> open_archive(FileZipSource& file_source) {
   zip_error_t error;
   zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  zip_source_t* source = file_source.create(&error);
   if (source == nullptr) {
     std::string text = zip_archive_error_text(error);
     zip_error_fini(&error);
@@ -95,16 +101,25 @@ Result<std::string> read_member_content(zip_t* archive, zip_uint64_t index) {
 
 Result<std::string> read_patch_member(const std::filesystem::path& archive_path,
                                       tide_link::Env& env) {
-  auto bytes = read_archive_file(env, archive_path);
-  if (!bytes) return Err(std::move(bytes).error());
-  auto archive = open_archive(*bytes);
-  if (!archive) return Err(std::move(archive).error());
-  zip_int64_t index = zip_name_locate(archive->get(), kPatchMemberName, 0);
-  if (index < 0) return Err(zip_archive_error_text(*zip_get_error(archive->get())));
-  auto index_value = static_cast<zip_uint64_t>(index);
-  auto readable = check_member_readable(archive->get(), index_value);
-  if (!readable) return Err(std::move(readable).error());
-  return read_member_content(archive->get(), index_value);
+  auto file = open_archive_file(env, archive_path);
+  if (!file) return Err(std::move(file).error());
+  // libzip takes a file of no bytes for an empty archive; for a patch that is no archive at all.
+  if (file->size == 0) return Err(zip_archive_error_text(ZIP_ER_NOZIP));
+  // Declared before the archive, which reads through it until it is discarded.
+  FileZipSource file_source(*file->file, file->size);
+  auto member = [&]() -> Result<std::string> {
+    auto archive = open_archive(file_source);
+    if (!archive) return Err(std::move(archive).error());
+    zip_int64_t index = zip_name_locate(archive->get(), kPatchMemberName, 0);
+    if (index < 0) return Err(zip_archive_error_text(*zip_get_error(archive->get())));
+    auto index_value = static_cast<zip_uint64_t>(index);
+    auto readable = check_member_readable(archive->get(), index_value);
+    if (!readable) return Err(std::move(readable).error());
+    return read_member_content(archive->get(), index_value);
+  }();
+  // A failed read of the file is told as the operating system's error, not libzip's retelling.
+  if (!member && file_source.read_error()) return Err(file_source.read_error()->text());
+  return member;
 }
 
 Result<tide_link::JsonValue> read_patch_archive(const std::filesystem::path& archive_path,

@@ -3,6 +3,8 @@
 #include "game_adapter/patch_archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -11,7 +13,9 @@
 #include <vector>
 
 #include "fault_env/fault_env.h"
+#include "fault_env/hostile_entry.h"
 #include "fault_env/temp_dir.h"
+#include "game_adapter/run_preparation.h"
 #include "zolvin_patch_fixture/valid_patch.h"
 #include "zolvin_patch_fixture/zip_builder.h"
 
@@ -110,6 +114,48 @@ TEST_F(PatchArchiveTest, FileErrorsAreTheOperatingSystemsTexts) {
   auto directory = read_patch_archive(dir_.path());
   ASSERT_FALSE(directory);
   EXPECT_EQ(directory.error(), "Is a directory (os error 21)");
+}
+
+long peak_memory_kib() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A file picked by mistake: prepare neither waits on it, nor takes it into memory whole, nor
+// makes the run directory.
+TEST_F(PatchArchiveTest, ChosenFilesThatAreNoArchiveAreRefusedWithoutWaitingOrFillingMemory) {
+  const std::filesystem::path huge = dir_ / "huge.apzol2";  // 3 GiB, all of it a hole
+  std::ofstream(huge).close();
+  std::filesystem::resize_file(huge, std::uintmax_t{3} << 30);
+  const std::filesystem::path pipe = dir_ / "pipe.apzol2";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::filesystem::path pipe_link = dir_ / "pipe-link.apzol2";
+  std::filesystem::create_symlink(pipe, pipe_link);
+  std::filesystem::create_directory(dir_ / "folder.apzol2");
+  struct Case {
+    const char* name;
+    std::filesystem::path path;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"huge sparse file", huge, "invalid Zip archive: Not a zip archive"},
+      {"/dev/zero", "/dev/zero", "not a regular file"},
+      {"FIFO", pipe, "not a regular file"},
+      {"link to a FIFO", pipe_link, "not a regular file"},
+      {"directory", dir_ / "folder.apzol2", "Is a directory (os error 21)"},
+  };
+  const long peak_before = peak_memory_kib();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test_support::run_within(std::chrono::seconds(10), c.name, [&] {
+      auto refused = prepare_run(c.path, dir_ / "run", "ws://localhost:38281", "save-1");
+      ASSERT_FALSE(refused);
+      EXPECT_EQ(refused.error(), c.expected);
+    });
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "run"));
+  }
+  EXPECT_LT(peak_memory_kib() - peak_before, 256 * 1024);
 }
 
 TEST_F(PatchArchiveTest, FailuresOfTheFileSystemArriveAsTheirOsErrors) {

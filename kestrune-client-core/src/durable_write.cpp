@@ -1,5 +1,7 @@
 #include "kestrune_client_core/durable_write.h"
 
+#include <cerrno>
+
 #include "tide_link/env/file_io.h"
 
 namespace kestrune_client_core {
@@ -38,16 +40,27 @@ Status<std::string> durable_write(tide_link::Env& env, const fs::path& target,
   fs::path pending_path = final_path;
   pending_path += ".pending";
 
-  auto file = env.open(pending_path, tide_link::OpenOptions::replace_no_follow());
-  if (!file) return Err(io_error_text(file.error()));
-  if (auto written = tide_link::write_all(**file, bytes); !written) {
-    return Err(io_error_text(written.error()));
+  // Whatever stands under the scratch name (a leftover, or a link or a hard link another
+  // program planted in a shared folder) is unlinked, and the scratch file is made anew, so the
+  // write can neither follow nor truncate anything outside the folder.
+  if (auto removed = env.remove(pending_path); !removed && removed.error().code != ENOENT) {
+    return Err(io_error_text(removed.error()));
   }
-  if (auto synced = (*file)->sync(); !synced) return Err(io_error_text(synced.error()));
-  if (auto closed = (*file)->close(); !closed) return Err(io_error_text(closed.error()));
-
+  auto file = env.open(pending_path, tide_link::OpenOptions::create_new_no_follow());
+  if (!file) return Err(io_error_text(file.error()));
+  // A failed write takes its scratch file with it: on a full disk it would hold space the next
+  // attempt needs.
+  auto discard = [&](const tide_link::OsError& error) {
+    (void)env.remove(pending_path);
+    return Err(io_error_text(error));
+  };
+  if (auto written = tide_link::write_all(**file, bytes); !written) {
+    return discard(written.error());
+  }
+  if (auto synced = (*file)->sync(); !synced) return discard(synced.error());
+  if (auto closed = (*file)->close(); !closed) return discard(closed.error());
   if (auto renamed = env.rename(pending_path, final_path); !renamed) {
-    return Err(io_error_text(renamed.error()));
+    return discard(renamed.error());
   }
   // The rename lasts only once the directory entry is on the disk too.
   if (auto synced = env.sync_directory(*canonical_dir); !synced) {

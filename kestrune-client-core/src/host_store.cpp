@@ -46,13 +46,12 @@ Result<HostSnapshot> HostStore::bind(const SessionIdentity& identity) {
 }
 
 Result<HostSnapshot> HostStore::bind_first(const SessionIdentity& identity) {
-  // The name is checked before any directory is made, so a refused path leaves nothing behind.
-  const std::optional<fs::path> name = file_name_of(path_);
-  if (!name) return Err("journal needs a file name");
   const fs::path directory = parent_or_current_dir(path_);
   if (auto made = env_.create_directories(directory); !made) {
     return Err(io_error_text(made.error()));
   }
+  const std::optional<fs::path> name = file_name_of(path_);
+  if (!name) return Err("journal needs a file name");
   auto canonical_dir = env_.canonical(directory);
   if (!canonical_dir) return Err(io_error_text(canonical_dir.error()));
   const fs::path journal_path = *canonical_dir / *name;

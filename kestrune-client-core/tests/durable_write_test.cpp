@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fault_env/fault_env.h"
+#include "fault_env/hostile_entry.h"
 #include "fault_env/temp_dir.h"
 #include "tide_link/env/file_io.h"
 
@@ -67,12 +68,13 @@ TEST_F(DurableWriteTest, CreatesMissingParentDirectories) {
   EXPECT_EQ(read_back(target), "{}");
 }
 
-TEST_F(DurableWriteTest, LeftoverScratchFileIsReusedAndMovedOverTheTarget) {
+TEST_F(DurableWriteTest, LeftoverScratchFileIsReplacedByANewOne) {
   const fs::path target = dir_ / "command.json";
   put(dir_ / "command.json.pending", "half of an earlier attempt, much longer than the new");
   ASSERT_TRUE(durable_write(env_, target, "new"));
   EXPECT_EQ(read_back(target), "new");
   EXPECT_FALSE(fs::exists(dir_ / "command.json.pending"));
+  EXPECT_EQ(env_.calls(EnvCall::kRemove), 1u);
   EXPECT_EQ(env_.calls(EnvCall::kOpen), 1u);
 }
 
@@ -97,16 +99,48 @@ TEST_F(DurableWriteTest, BareFileNameIsWrittenIntoTheWorkingDirectory) {
   EXPECT_EQ(read_back(dir_ / "profile.json"), "{}");
 }
 
-// The bridge directory may be writable by the game: a link planted under the scratch name must
-// not redirect the write.
-TEST_F(DurableWriteTest, PlantedLinkAtTheScratchNameIsNotFollowed) {
-  put(dir_ / "elsewhere", "precious");
-  fs::create_symlink(dir_ / "elsewhere", dir_ / "command.json.pending");
-  auto refused = durable_write(dir_ / "command.json", "payload");
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "durable host store: " + tide_link::os_error_text(ELOOP));
-  EXPECT_EQ(read_back(dir_ / "elsewhere"), "precious");
-  EXPECT_FALSE(fs::exists(dir_ / "command.json"));
+// The bridge directory may be writable by the game: whatever it plants under the scratch name is
+// removed, never followed or written through, and the file it points at keeps its bytes and
+// names.
+TEST_F(DurableWriteTest, PlantedEntryAtTheScratchNameIsRemovedNotWrittenThrough) {
+  using test_support::HostileEntry;
+  struct Case {
+    HostileEntry entry;
+    std::string error;  // empty: the write succeeds
+  };
+  const std::vector<Case> cases = {
+      {HostileEntry::kHardLinkOutside, ""},
+      {HostileEntry::kLinkOutside, ""},
+      {HostileEntry::kDanglingLink, ""},
+      {HostileEntry::kDeviceLink, ""},
+      {HostileEntry::kFifo, ""},
+      {HostileEntry::kDirectory, "durable host store: " + tide_link::os_error_text(ENOTEMPTY)},
+  };
+  fs::create_directory(dir_ / "outside");
+  fs::create_directory(dir_ / "bridge");
+  const fs::path target = dir_ / "bridge" / "command.json";
+  const fs::path scratch = dir_ / "bridge" / "command.json.pending";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(test_support::hostile_entry_name(c.entry)));
+    const fs::path victim = dir_ / "outside" / "victim";
+    fs::remove(victim);
+    if (c.entry != HostileEntry::kDanglingLink) put(victim, "precious");
+    const test_support::FileState before = test_support::file_state(victim);
+    fs::remove_all(scratch);
+    fs::remove(target);
+    test_support::plant_hostile_entry(c.entry, scratch, victim);
+
+    test_support::run_within(std::chrono::seconds(5), "durable_write", [&] {
+      auto written = durable_write(env_, target, "payload");
+      EXPECT_EQ(written ? "" : written.error(), c.error);
+    });
+    EXPECT_EQ(test_support::file_state(victim), before);
+    if (c.error.empty()) {
+      EXPECT_EQ(read_back(target), "payload");
+    } else {
+      EXPECT_FALSE(fs::exists(target));
+    }
+  }
 }
 
 TEST_F(DurableWriteTest, FailureAtAnyStepIsReportedWithItsTextAndStopsThere) {
@@ -118,6 +152,7 @@ TEST_F(DurableWriteTest, FailureAtAnyStepIsReportedWithItsTextAndStopsThere) {
   const std::vector<Case> cases = {
       {EnvCall::kCreateDirectories, EACCES, false},
       {EnvCall::kCanonical, ENOENT, false},
+      {EnvCall::kRemove, EACCES, false},
       {EnvCall::kOpen, EMFILE, false},
       {EnvCall::kWrite, ENOSPC, false},
       {EnvCall::kSync, EIO, false},
@@ -128,6 +163,7 @@ TEST_F(DurableWriteTest, FailureAtAnyStepIsReportedWithItsTextAndStopsThere) {
   };
   const std::vector<EnvCall> steps = {EnvCall::kCreateDirectories,
                                       EnvCall::kCanonical,
+                                      EnvCall::kRemove,
                                       EnvCall::kOpen,
                                       EnvCall::kWrite,
                                       EnvCall::kSync,
@@ -147,6 +183,8 @@ TEST_F(DurableWriteTest, FailureAtAnyStepIsReportedWithItsTextAndStopsThere) {
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "durable host store: " + tide_link::os_error_text(c.code));
     EXPECT_EQ(read_back(target), c.target_replaced ? new_content : old_content);
+    // No scratch file outlives a failed write, holding space the next one may need.
+    EXPECT_FALSE(fs::exists(dir_ / "journal.json.pending"));
 
     bool after_failure = false;
     for (EnvCall step : steps) {

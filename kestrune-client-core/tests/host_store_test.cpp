@@ -188,15 +188,21 @@ TEST_F(HostStoreTest, JournalsThatCannotBeBoundAreRefusedWithTheirTexts) {
   }
 }
 
-TEST_F(HostStoreTest, PathsWithoutAFileNameAreRefusedBeforeAnythingIsMade) {
+TEST_F(HostStoreTest, PathsWithoutAFileNameAreRefusedOnceTheirFolderIsMade) {
   for (const fs::path& path : {fs::path(""), dir_ / "made" / "..", dir_ / "made" / "."}) {
+    SCOPED_TRACE(path.string());
+    env_.reset_counts();
     HostStore store(path, env_);
     auto refused = store.bind(kIdentity);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "journal needs a file name");
+    EXPECT_FALSE(store.is_bound());
+    // The parent folder is made first; nothing else is touched.
+    EXPECT_EQ(env_.calls(EnvCall::kCreateDirectories), 1u);
+    EXPECT_EQ(total_calls(env_), 1u);
   }
-  EXPECT_FALSE(fs::exists(dir_ / "made"));
-  EXPECT_EQ(total_calls(env_), 0u);
+  EXPECT_TRUE(fs::is_directory(dir_ / "made"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "made"));
 }
 
 TEST_F(HostStoreTest, FileSystemFailuresDuringBindReleaseTheLock) {

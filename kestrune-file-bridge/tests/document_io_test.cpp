@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fault_env/fault_env.h"
+#include "fault_env/hostile_entry.h"
 #include "fault_env/temp_dir.h"
 
 namespace kestrune_file_bridge {
@@ -60,6 +61,35 @@ TEST(DocumentBytes, ReadErrorsNameThePathOnlyForOpening) {
   EXPECT_EQ(failed.error(), tide_link::os_error_text(EIO));
 }
 
+// The game writes the bridge folder: whatever it leaves under a document's name, a read neither
+// waits on it nor takes anything but a regular file.
+TEST(DocumentBytes, ReadsRefuseWhatIsNotARegularFileWithoutWaiting) {
+  using test_support::HostileEntry;
+  test_support::TempDir dir;
+  struct Case {
+    HostileEntry entry;
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {HostileEntry::kFifo, "not a regular file"},
+      {HostileEntry::kDeviceLink, "not a regular file"},
+      {HostileEntry::kDirectory, tide_link::os_error_text(EISDIR)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(test_support::hostile_entry_name(c.entry)));
+    const auto path = dir / "snapshot.json";
+    std::filesystem::remove_all(path);
+    test_support::plant_hostile_entry(c.entry, path, {});
+    test_support::run_within(std::chrono::seconds(5), "reading a planted entry", [&] {
+      auto& env = tide_link::posix_env();
+      auto read = read_document_bytes(env, path);
+      EXPECT_EQ(read ? "read" : read.error(), path.string() + ": " + c.refusal);
+      auto compared = document_equals(env, path, "");
+      EXPECT_EQ(compared ? "compared" : compared.error(), path.string() + ": " + c.refusal);
+    });
+  }
+}
+
 struct RetryCase {
   const char* name;
   int code;
@@ -70,11 +100,14 @@ struct RetryCase {
 
 TEST(DocumentBytes, RetriesOnlyPassingConflicts) {
   const std::vector<RetryCase> cases = {
-      {"sharing violation marker every time", 32, true, false, 11},
       {"busy every time", EBUSY, true, false, 11},
-      {"lock violation marker once", 33, false, true, 2},
+      {"would block once", EAGAIN, false, true, 2},
+      {"text file busy once", ETXTBSY, false, true, 2},
       {"no space: tried once", ENOSPC, true, false, 1},
-      {"code 50 is not code 5", 50, true, false, 1},
+      // Windows' access-denied, sharing and lock violation numbers mean EIO, EPIPE and EDOM here.
+      {"I/O error: tried once", EIO, true, false, 1},
+      {"code 32 (EPIPE): tried once", EPIPE, true, false, 1},
+      {"code 33 (EDOM): tried once", EDOM, true, false, 1},
   };
   for (const auto& c : cases) {
     test_support::TempDir dir;

@@ -1,6 +1,7 @@
 #pragma once
 // The player's patch archive: a ZIP file whose member "patch.apzol2" holds the patch, one JSON
-// object. Nothing is extracted to disk; the archive is read into memory and left unchanged.
+// object. Nothing is extracted to disk and the archive is left unchanged; it is read from the
+// open file in pieces, so memory stays bounded whatever the file's size.
 
 #include <cstddef>
 #include <filesystem>
@@ -19,9 +20,12 @@ inline constexpr std::size_t kPatchMemberLimit = 1'048'576;
 // The decompressed bytes of the member "patch.apzol2", at most kPatchMemberLimit of them.
 // Stored and deflated members are read, also in ZIP64 archives; an encrypted member or one
 // compressed by another method is refused before any of it is decompressed.
-// Errors: the operating system's "{} (os error {})" for the file; "invalid Zip archive: {}",
-// "unsupported Zip archive: {}", "i/o error: {}" or "specified file not found in archive" from
-// the archive; "patch.apzol2 exceeds 1 MiB" for a longer member. Any thread may call.
+// The file must be a regular one; it is opened without waiting, so a FIFO or a device neither
+// blocks nor is read. Errors: the operating system's "{} (os error {})" for the file (a directory
+// gives "Is a directory (os error 21)"), "not a regular file" for any other kind of file;
+// "invalid Zip archive: {}", "unsupported Zip archive: {}", "i/o error: {}" or "specified file
+// not found in archive" from the archive; "patch.apzol2 exceeds 1 MiB" for a longer member. Any
+// thread may call.
 tide_link::Result<std::string> read_patch_member(const std::filesystem::path& archive_path,
                                                  tide_link::Env& env = tide_link::posix_env());
 

@@ -17,14 +17,15 @@
 
 namespace kestrune_client_core {
 
-// Writes `bytes` exactly as given to "<name>.pending" beside `target` (never through a link
-// planted under that name), flushes it, renames it over `target` and flushes the directory.
-// Missing parent directories are created.
+// Writes `bytes` exactly as given to a new file "<name>.pending" beside `target`, flushes it,
+// renames it over `target` and flushes the directory. Whatever entry has the scratch name first
+// (a leftover, a link, a hard link) is removed, never followed or written through. Missing
+// parent directories are created.
 //
 // Fails with "atomic file needs a file name", touching nothing, when `target` has no file name
 // ("", "/", ".", "..", or a path ending in "/", "/." or "/.."). Every other failure is
 // io_error_text of the operating-system error; there is no retry inside. After a failure the
-// target is untouched; a ".pending" file may stay behind and the next write reuses it.
+// target is untouched and a scratch file this call made is removed again.
 tide_link::Status<std::string> durable_write(tide_link::Env& env,
                                              const std::filesystem::path& target,
                                              std::string_view bytes);

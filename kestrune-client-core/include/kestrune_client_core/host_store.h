@@ -33,7 +33,7 @@ class HostStore {
   // another identity fails with "journal session identity mismatch" and no file is touched.
   //
   // Failures, after which the store stays unbound and the lock is released:
-  //   "journal needs a file name"
+  //   "journal needs a file name"                  after its parent folder was made
   //   "durable host store: {os error}"            directory, lock file or journal unusable
   //   "cannot exclusively lock {lock path}: {reason}"
   //   "invalid journal {journal path}: {reader refusal}"

@@ -25,14 +25,18 @@ inline constexpr int kMaxWriteAttempts = 11;
 inline constexpr std::chrono::milliseconds kWriteRetryPause{20};
 inline constexpr const char* kDocumentTooLarge = "frame exceeds 1 MiB";
 
-// True when a write error's text names a passing conflict with another process, by its
-// "(os error N)" ending (the project's one rule for that,
+// True when a write error's text names a passing conflict with another process (busy, or
+// locked by another process), by its "(os error N)" ending (the project's one rule for that,
 // tide_link::has_transient_os_error_marker).
 bool is_retryable_write_error(std::string_view text);
 
-// Reads the whole file at `path`, taking at most one byte more than the limit.
-// Errors: "<path>: <os error>" when it cannot be opened; the bare os error text when reading
-// fails after opening; "frame exceeds 1 MiB" for more than 1,048,576 bytes.
+// Reads the whole file at `path`, taking at most one byte more than the limit. The file is
+// opened without waiting and must be a regular file, so that a FIFO or a device planted in a
+// folder another program writes can neither hold the caller nor be read.
+// Errors: "<path>: <os error>" when it cannot be opened, "<path>: not a regular file" for a
+// FIFO, device or socket ("<path>: Is a directory (os error 21)" for a directory); the bare os
+// error text when reading fails after opening; "frame exceeds 1 MiB" for more than 1,048,576
+// bytes.
 tide_link::Result<std::string> read_document_bytes(tide_link::Env& env,
                                                    const std::filesystem::path& path);
 // As read_document_bytes, into `area`, returning how many bytes of it the document fills. `area`

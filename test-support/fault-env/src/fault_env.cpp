@@ -27,6 +27,14 @@ class FaultFile final : public OpenFile {
     if (auto fault = env_.record_call(EnvCall::kRead, path_)) return Err(*fault);
     return base_->read_some(buffer);
   }
+  Result<std::size_t, OsError> read_at(std::uint64_t offset, std::span<char> buffer) override {
+    if (auto fault = env_.record_call(EnvCall::kRead, path_)) return Err(*fault);
+    return base_->read_at(offset, buffer);
+  }
+  Result<std::uint64_t, OsError> size() override {
+    if (auto fault = env_.record_call(EnvCall::kMetadata, path_)) return Err(*fault);
+    return base_->size();
+  }
   Status<OsError> sync() override {
     if (auto fault = env_.record_call(EnvCall::kSync, path_)) return Err(*fault);
     return base_->sync();

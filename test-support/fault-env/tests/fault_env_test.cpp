@@ -45,6 +45,13 @@ TEST_F(FaultEnvTest, EveryKindOfCallCanBeFailed) {
          char buffer[4];
          return code_of((*env_.open(dir_ / "r", OpenOptions::lock_file()))->read_some(buffer));
        }},
+      {EnvCall::kRead,
+       [&]() {
+         char buffer[4];
+         return code_of((*env_.open(dir_ / "r", OpenOptions::lock_file()))->read_at(0, buffer));
+       }},
+      {EnvCall::kMetadata,
+       [&]() { return code_of((*env_.open(dir_ / "r", OpenOptions::lock_file()))->size()); }},
       {EnvCall::kSync, [&]() { return code_of(open_scratch()->sync()); }},
       {EnvCall::kLock, [&]() { return code_of(open_scratch()->try_lock_exclusive()); }},
       {EnvCall::kClose, [&]() { return code_of(open_scratch()->close()); }},

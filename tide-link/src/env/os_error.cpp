@@ -15,16 +15,19 @@ namespace {
   return xsi_result == 0 ? buffer : "Unknown error";
 }
 
+// Windows reports a file that another process holds open or locked as access denied, a
+// sharing violation or a lock violation (its codes 5, 32 and 33). The POSIX codes for the same
+// conditions are these: busy or locked by another process. The Windows numbers mean EIO, EPIPE
+// and EDOM here, lasting faults, so they are not counted.
 constexpr int kTransientCodes[] = {EAGAIN, EBUSY, ETXTBSY};
-// Access denied, sharing violation and lock violation, as Windows numbers them.
-constexpr std::string_view kWindowsTransientMarkers[] = {"(os error 5)", "(os error 32)",
-                                                         "(os error 33)"};
+static_assert(EWOULDBLOCK == EAGAIN, "EWOULDBLOCK is counted as EAGAIN");
 
 std::string marker_of(int code) { return "(os error " + std::to_string(code) + ")"; }
 
 }  // namespace
 
 std::string os_error_text(int code) {
+  if (code == kNotRegularFile) return "not a regular file";
   char buffer[256] = {};
   const char* message = message_from(strerror_r(code, buffer, sizeof buffer), buffer);
   return std::string(message) + " " + marker_of(code);
@@ -40,9 +43,6 @@ bool is_transient_os_error(int code) {
 }
 
 bool has_transient_os_error_marker(std::string_view text) {
-  for (std::string_view marker : kWindowsTransientMarkers) {
-    if (text.find(marker) != std::string_view::npos) return true;
-  }
   for (int code : kTransientCodes) {
     if (text.find(marker_of(code)) != std::string_view::npos) return true;
   }

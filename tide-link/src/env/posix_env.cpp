@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 #include <thread>
 
 #include "tide_link/env/env.h"
@@ -40,6 +41,21 @@ class PosixFile final : public OpenFile {
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) return Err(last_error());
     }
+  }
+
+  Result<std::size_t, OsError> read_at(std::uint64_t offset, std::span<char> buffer) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return 0u;
+    while (true) {
+      const ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) return Err(last_error());
+    }
+  }
+
+  Result<std::uint64_t, OsError> size() override {
+    struct stat info;
+    if (::fstat(fd_, &info) != 0) return Err(last_error());
+    return static_cast<std::uint64_t>(info.st_size);
   }
 
   Status<OsError> sync() override {
@@ -85,7 +101,18 @@ int open_flags(const OpenOptions& options) {
   if (options.truncate) flags |= O_TRUNC;
   if (options.no_follow) flags |= O_NOFOLLOW;
   if (options.exclusive) flags |= O_EXCL;
+  // Without O_NONBLOCK, opening a FIFO waits for its other end and a device may wait for its
+  // line; O_NOCTTY keeps a terminal from becoming the process's controlling one.
+  if (options.regular_only) flags |= O_NONBLOCK | O_NOCTTY;
   return flags;
+}
+
+// Judged on the opened descriptor, so that what was checked is what gets read.
+Status<OsError> check_regular(int fd) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return Err(last_error());
+  if (S_ISREG(info.st_mode)) return ok_status();
+  return Err(OsError{S_ISDIR(info.st_mode) ? EISDIR : kNotRegularFile});
 }
 
 class PosixEnv final : public Env {
@@ -97,7 +124,11 @@ class PosixEnv final : public Env {
       fd = ::open(path.c_str(), open_flags(options), 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Err(last_error());
-    return std::unique_ptr<OpenFile>(std::make_unique<PosixFile>(fd));
+    auto file = std::make_unique<PosixFile>(fd);
+    if (options.regular_only) {
+      if (auto regular = check_regular(fd); !regular) return Err(regular.error());
+    }
+    return std::unique_ptr<OpenFile>(std::move(file));
   }
 
   Status<OsError> rename(const fs::path& from, const fs::path& to) override {

@@ -12,6 +12,7 @@ namespace {
 TEST(OsError, TextIsTheSystemMessageThenTheCode) {
   EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
   EXPECT_EQ(OsError{EACCES}.text(), "Permission denied (os error 13)");
+  EXPECT_EQ(OsError{kNotRegularFile}.text(), "not a regular file");
 }
 
 TEST(OsError, TransientCodesAreTheBusyAndWouldBlockFamily) {
@@ -19,7 +20,8 @@ TEST(OsError, TransientCodesAreTheBusyAndWouldBlockFamily) {
   EXPECT_TRUE(is_transient_os_error(EWOULDBLOCK));
   EXPECT_TRUE(is_transient_os_error(EBUSY));
   EXPECT_TRUE(is_transient_os_error(ETXTBSY));
-  for (int lasting : {0, EACCES, EPERM, ENOENT, EIO, ENOSPC, EROFS, EISDIR}) {
+  for (int lasting :
+       {0, EACCES, EPERM, ENOENT, EIO, EPIPE, EDOM, ENOSPC, EROFS, EISDIR, kNotRegularFile}) {
     EXPECT_FALSE(is_transient_os_error(lasting)) << lasting;
   }
 }
@@ -30,15 +32,18 @@ TEST(OsError, TransientMarkersMatchWholeCodesOnly) {
     bool transient;
   };
   const std::vector<Case> cases = {
-      {"Access is denied. (os error 5)", true},
-      {"sharing violation (os error 32)", true},
-      {"lock violation (os error 33)", true},
+      // Windows' access-denied, sharing and lock violation numbers are EIO, EPIPE and EDOM here.
+      {os_error_text(EIO), false},
+      {"sharing violation (os error 32)", false},
+      {"lock violation (os error 33)", false},
       {os_error_text(EBUSY), true},
       {os_error_text(ETXTBSY), true},
       {os_error_text(EAGAIN), true},
       {"durable host store: " + os_error_text(EBUSY), true},
       {"The network name is no longer available (os error 50)", false},
       {"(os error 321)", false},
+      {"(os error 110)", false},
+      {os_error_text(kNotRegularFile), false},
       {"(os error 1)", false},
       {os_error_text(ENOENT), false},
       {"atomic file needs a file name", false},

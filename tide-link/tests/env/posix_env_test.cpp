@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "fault_env/hostile_entry.h"
 #include "tide_link/env/env.h"
 #include "tide_link/env/file_io.h"
 
@@ -86,6 +87,57 @@ TEST_F(PosixEnvTest, OpenModesCreateTruncateAndRefuseLinksAsDeclared) {
   auto missing = env_.open(dir_ / "missing", OpenOptions::read());
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, ENOENT);
+}
+
+// What another program planted where a document or a lock file is expected is refused at once:
+// nothing waits on a FIFO or device, a lock file is never made or taken through a link, and the
+// file a link points at keeps its bytes and names.
+TEST_F(PosixEnvTest, ReadsAndLockFilesRefuseWhatIsNotARegularFileWithoutWaiting) {
+  using test_support::HostileEntry;
+  struct Case {
+    HostileEntry entry;
+    int read_code;  // 0: opens (the victim, through the link)
+    int lock_code;
+  };
+  const Case cases[] = {
+      {HostileEntry::kFifo, kNotRegularFile, kNotRegularFile},
+      {HostileEntry::kDeviceLink, kNotRegularFile, ELOOP},
+      {HostileEntry::kDirectory, EISDIR, EISDIR},
+      {HostileEntry::kLinkOutside, 0, ELOOP},
+      {HostileEntry::kDanglingLink, ENOENT, ELOOP},
+  };
+  ASSERT_TRUE(env_.create_directories(dir_ / "outside"));
+  for (const Case& c : cases) {
+    const std::string name(test_support::hostile_entry_name(c.entry));
+    SCOPED_TRACE(name);
+    const fs::path victim = dir_ / "outside" / "victim";
+    fs::remove(victim);
+    if (c.entry != HostileEntry::kDanglingLink) put(victim, "precious");
+    const test_support::FileState before = test_support::file_state(victim);
+    const fs::path planted = dir_ / "planted";
+    fs::remove_all(planted);
+    test_support::plant_hostile_entry(c.entry, planted, victim);
+
+    test_support::run_within(std::chrono::seconds(5), "opening a " + name, [&] {
+      auto read = env_.open(planted, OpenOptions::read());
+      EXPECT_EQ(read ? 0 : read.error().code, c.read_code);
+      auto lock = env_.open(planted, OpenOptions::lock_file());
+      EXPECT_EQ(lock ? 0 : lock.error().code, c.lock_code);
+    });
+    EXPECT_EQ(test_support::file_state(victim), before);
+  }
+}
+
+TEST_F(PosixEnvTest, PositionalReadsLeaveTheStreamPositionAlone) {
+  put(dir_ / "doc", "0123456789");
+  auto file = env_.open(dir_ / "doc", OpenOptions::read());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(*(*file)->size(), 10u);
+  char buffer[4];
+  ASSERT_EQ(*(*file)->read_at(6, buffer), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_EQ(*(*file)->read_at(10, buffer), 0u);
+  EXPECT_EQ(*read_to_end(**file), "0123456789");
 }
 
 TEST_F(PosixEnvTest, ClosedFileRefusesFurtherUse) {

@@ -29,7 +29,8 @@ using tide_link::OpenFile;
 using tide_link::OpenOptions;
 using tide_link::OsError;
 
-// One kind of call of the seam. Calls on an open file count under the file's kind.
+// One kind of call of the seam. Calls on an open file count under the file's kind: read_at as
+// kRead, size as kMetadata.
 enum class EnvCall {
   kOpen,
   kWrite,

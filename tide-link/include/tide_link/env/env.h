@@ -28,16 +28,21 @@ struct OpenOptions {
   bool truncate = false;   // empty an existing file
   bool no_follow = false;  // refuse when the last path component is a symbolic link (ELOOP)
   bool exclusive = false;  // with create: refuse when anything, a link too, exists there (EEXIST)
+  // Opened without blocking, so that a FIFO or a device cannot hold the open, and refused unless
+  // the opened file is a regular file: a directory with EISDIR, anything else with
+  // kNotRegularFile. For files another program controls.
+  bool regular_only = false;
 
-  // An existing file, for reading.
-  static OpenOptions read() { return {}; }
+  // An existing regular file, for reading. Every reader of a document uses this.
+  static OpenOptions read() { return {Access::kRead, false, false, false, false, true}; }
   // A scratch file to be renamed over a target: created or emptied, write only, and never
   // through a planted link.
   static OpenOptions replace_no_follow() { return {Access::kWrite, true, true, true}; }
   // A new scratch file of its own: created, write only, refused when the name is taken.
   static OpenOptions create_new_no_follow() { return {Access::kWrite, true, false, true, true}; }
-  // A lock file: read and write, created when missing, never emptied.
-  static OpenOptions lock_file() { return {Access::kReadWrite, true, false, false}; }
+  // A lock file: read and write, created when missing, never emptied, never through a link,
+  // and only a regular file.
+  static OpenOptions lock_file() { return {Access::kReadWrite, true, false, true, false, true}; }
 };
 
 struct FileMetadata {
@@ -57,6 +62,11 @@ class OpenFile {
   virtual Result<std::size_t, OsError> write_some(std::string_view bytes) = 0;
   // Reads up to buffer.size() bytes; 0 means the end of the file.
   virtual Result<std::size_t, OsError> read_some(std::span<char> buffer) = 0;
+  // Reads up to buffer.size() bytes from `offset` on, leaving the position of read_some alone;
+  // 0 means the end of the file.
+  virtual Result<std::size_t, OsError> read_at(std::uint64_t offset, std::span<char> buffer) = 0;
+  // The file's size now, in bytes.
+  virtual Result<std::uint64_t, OsError> size() = 0;
   // Flushes the file's data and metadata to the device (fsync).
   virtual Status<OsError> sync() = 0;
   // Takes an exclusive lock over the whole file without waiting. The lock belongs to this

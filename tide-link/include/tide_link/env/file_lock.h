@@ -19,7 +19,9 @@ struct LockFileError {
 };
 
 // Opens `path` for reading and writing (created when missing, never truncated) and locks it
-// without waiting. On failure nothing stays open.
+// without waiting. A link at `path` is not followed (ELOOP), so a planted one cannot make the
+// file elsewhere; anything but a regular file is refused (EISDIR, kNotRegularFile) without
+// waiting on it. On failure nothing stays open.
 Result<std::unique_ptr<OpenFile>, LockFileError> open_locked_file(
     Env& env, const std::filesystem::path& path);
 

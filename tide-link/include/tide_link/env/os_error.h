@@ -8,28 +8,29 @@
 
 namespace tide_link {
 
-struct OsError {
-  int code = 0;  // the errno value
+// Not an errno value: the Env's refusal of a file that is neither a regular file nor a
+// directory (a FIFO, a device, a socket) where only a regular file will do.
+inline constexpr int kNotRegularFile = -1;
 
-  // "<strerror text> (os error <code>)".
+struct OsError {
+  int code = 0;  // the errno value, or kNotRegularFile
+
+  // "<strerror text> (os error <code>)"; "not a regular file" for kNotRegularFile.
   std::string text() const;
 
   friend bool operator==(const OsError&, const OsError&) = default;
 };
 
-// "<strerror text> (os error <code>)" for any errno value. Thread-safe.
+// "<strerror text> (os error <code>)" for any errno value, "not a regular file" for
+// kNotRegularFile. Thread-safe.
 std::string os_error_text(int code);
 
-// True for the POSIX codes that report a passing conflict with another process rather than a
-// lasting fault, worth another attempt after a short pause: EAGAIN (EWOULDBLOCK), EBUSY and
-// ETXTBSY. These stand where Windows reports access denied, a sharing violation or a lock
-// violation for a file that another process holds open.
+// True for the codes that report a passing conflict with another process rather than a lasting
+// fault, worth another attempt after a short pause: EAGAIN (EWOULDBLOCK), EBUSY and ETXTBSY.
 bool is_transient_os_error(int code);
 
-// True when `text` names a transient operating-system error by its "(os error N)" ending:
-// the Windows codes 5, 32 and 33, searched first and in that order, then the codes of
-// is_transient_os_error. The closing parenthesis belongs to each marker, so "(os error 50)"
-// does not match "(os error 5)".
+// True when `text` names an error of is_transient_os_error by its "(os error N)" ending. The
+// closing parenthesis belongs to each marker, so "(os error 110)" does not match "(os error 11)".
 bool has_transient_os_error_marker(std::string_view text);
 
 }  // namespace tide_link
