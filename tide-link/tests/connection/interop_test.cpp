@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "link_driver.h"
@@ -88,20 +90,30 @@ class PythonServer {
   int output_ = -1;
 };
 
-std::string server_script() {
-  return std::string(KESTRUNE_TIDE_LINK_TEST_DIR) + "/connection/interop_websocket_server.py";
-}
-
-TEST(Interop, PythonWebsocketsServer) {
-  PythonServer python(server_script());
-  const std::uint16_t port = python.read_port(std::chrono::seconds(20));
-  ASSERT_NE(port, 0) << "the Python websockets server did not start (python3-websockets)";
+class Interop : public ::testing::Test {
+ protected:
+  // Starts the Python server (its largest message given by `max_size` when not empty) and
+  // opens a link to it; aborts the test when either fails.
+  WebSocketLink& open(std::string max_size = {}) {
+    python_.emplace(
+        std::string(KESTRUNE_TIDE_LINK_TEST_DIR) + "/connection/interop_websocket_server.py",
+        std::move(max_size));
+    const std::uint16_t port = python_->read_port(std::chrono::seconds(20));
+    if (port == 0)
+      ADD_FAILURE() << "the Python websockets server did not start (python3-websockets)";
+    if (port != 0) result_ = driver.open("ws://127.0.0.1:" + std::to_string(port));
+    if (result_ && !*result_) ADD_FAILURE() << to_string(result_->error());
+    if (!result_ || !*result_) std::abort();
+    return **result_;
+  }
 
   LinkDriver driver;
-  auto result = driver.open("ws://127.0.0.1:" + std::to_string(port));
-  ASSERT_TRUE(result);
-  ASSERT_TRUE(*result) << to_string(result->error());
-  WebSocketLink& link = **result;
+  std::optional<PythonServer> python_;
+  std::optional<Result<WebSocketLink, ClientError>> result_;
+};
+
+TEST_F(Interop, PythonWebsocketsServer) {
+  WebSocketLink& link = open();
   const auto next_text = [&]() -> std::string {
     if (!driver.pump_until(link, [&] { return !link.frames().empty(); })) return "<nothing>";
     IncomingFrame frame = std::move(link.frames().front());
@@ -125,16 +137,8 @@ TEST(Interop, PythonWebsocketsServer) {
 
 // The server closes with 1009 part-way through a message over its limit while the client still
 // writes it: the connection ends with the close, and the write's message outlives the end.
-TEST(Interop, PythonWebsocketsServerClosingPartWayThroughALargeMessage) {
-  PythonServer python(server_script(), std::to_string(1024 * 1024));
-  const std::uint16_t port = python.read_port(std::chrono::seconds(20));
-  ASSERT_NE(port, 0) << "the Python websockets server did not start (python3-websockets)";
-
-  LinkDriver driver;
-  auto result = driver.open("ws://127.0.0.1:" + std::to_string(port));
-  ASSERT_TRUE(result);
-  ASSERT_TRUE(*result) << to_string(result->error());
-  WebSocketLink& link = **result;
+TEST_F(Interop, PythonWebsocketsServerClosingPartWayThroughALargeMessage) {
+  WebSocketLink& link = open(std::to_string(1024 * 1024));
   std::string large = "[";
   while (large.size() < 4 * 1024 * 1024) large += "{\"cmd\":\"Say\",\"text\":\"a long line\"},";
   large.back() = ']';
@@ -145,7 +149,7 @@ TEST(Interop, PythonWebsocketsServerClosingPartWayThroughALargeMessage) {
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(to_string(*error), "Connection closed normally");
   // Dropped as the client handle drops it: the write in flight is cut and its handler runs.
-  result.reset();
+  result_.reset();
   driver.io.poll();
 }
 
