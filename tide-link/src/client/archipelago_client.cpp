@@ -122,7 +122,7 @@ std::vector<ClientEvent> ArchipelagoClient::poll_events() {
       return {ClientEvent{ClientEvent::Error{ClientError{ClientError::Elsewhere{}}}}};
     }
     state_ = std::move(*finished);
-    idle_.start(clock_(), session()->socket.link().frames_received());
+    idle_.start(clock_(), session()->socket.link().bytes_received());
     std::vector<ClientEvent> events{ClientEvent{ClientEvent::Connected{}}};
     for (ClientEvent& event : poll_connected()) events.push_back(std::move(event));
     return events;
@@ -149,7 +149,7 @@ std::vector<ClientEvent> ArchipelagoClient::poll_connected() {
 
 void ArchipelagoClient::watch_idle(ConnectedSession& connected_session) {
   WebSocketLink& link = connected_session.socket.link();
-  switch (idle_.check(clock_(), link.frames_received())) {
+  switch (idle_.check(clock_(), link.bytes_received())) {
     case IdleWatch::Action::None:
       return;
     case IdleWatch::Action::Ping:

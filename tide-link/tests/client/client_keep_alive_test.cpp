@@ -116,5 +116,29 @@ TEST_F(KeepAliveTest, AnUnansweredPingLosesTheLink) {
   server_.resume();
 }
 
+// A message that takes longer to arrive than the ping and loss times together keeps the link
+// open while its pieces come in: the bytes are the sign of life, not the finished frame.
+TEST_F(KeepAliveTest, AMessageStillArrivingKeepsTheLinkOpen) {
+  ArchipelagoClient client = connect();
+  const std::string text = "[{\"cmd\":\"Print\",\"text\":\"" + std::string(400'000, 'x') + "\"}]";
+  const std::string frame = TestServer::encode_frame(0x1, text);
+  const std::size_t pieces = 4;
+  const auto gap = kKeepAlivePingAfter - std::chrono::seconds(5);
+  ASSERT_GT(pieces * gap, kKeepAlivePingAfter + kLostAfterPing);
+  std::vector<ClientEvent> events;
+  for (std::size_t at = 0; at < frame.size(); at += frame.size() / pieces + 1) {
+    const std::string piece = frame.substr(at, frame.size() / pieces + 1);
+    const std::uint64_t expected = client.bytes_received() + piece.size();
+    server_.send_raw(piece);
+    ASSERT_TRUE(poll_until(client, events, [&] { return client.bytes_received() >= expected; }));
+    ASSERT_TRUE(client.connected());
+    now_ += gap;
+  }
+  ASSERT_TRUE(poll_until(client, events, [&] { return !events.empty(); }));
+  EXPECT_TRUE(std::holds_alternative<ClientEvent::Print>(events[0].value));
+  EXPECT_TRUE(client.connected());
+  EXPECT_EQ(frames_of_kind(ReceivedFrame::Kind::Ping), 0u);
+}
+
 }  // namespace
 }  // namespace tide_link
