@@ -5,35 +5,30 @@
 
 #include <algorithm>
 
-#include "archipelago_scripted_room/scripted_room.h"
-#include "archipelago_test_server/test_server.h"
 #include "client_polling.h"
-#include "fault_env/temp_dir.h"
-#include "tide_link/client/archipelago_client.h"
+#include "clocked_room.h"
 
 namespace tide_link {
 namespace {
 
-using archipelago_scripted_room::ScriptedRoom;
 using archipelago_test_server::ReceivedFrame;
 using archipelago_test_server::TestServer;
 using test::poll_until;
 
-class KeepAliveTest : public ::testing::Test {
+// Everything the room says after Connect comes in one frame, so the link is quiet after it.
+archipelago_scripted_room::RoomScript quiet_after_connect() {
+  auto script = archipelago_scripted_room::one_player_room();
+  script.connected_and_items_in_one_frame = true;
+  return script;
+}
+
+class KeepAliveTest : public test::ClockedRoom {
  protected:
-  KeepAliveTest() {
-    auto script = archipelago_scripted_room::one_player_room();
-    // Everything the room says after Connect comes in one frame, so the link is quiet after it.
-    script.connected_and_items_in_one_frame = true;
-    room_.emplace(server_, script);
-  }
+  KeepAliveTest() : ClockedRoom(quiet_after_connect()) {}
 
   // A handle on the fake clock, connected.
   ArchipelagoClient connect() {
-    ConnectOptions options;
-    options.cache_dir = cache_.path();
-    ArchipelagoClient client =
-        connect_client(server_.url("ws"), "Player1", "Zolvin 2", options, [this] { return now_; });
+    ArchipelagoClient client = connect_on_clock();
     std::vector<ClientEvent> events;
     EXPECT_TRUE(poll_until(client, events, [&] { return !client.connecting(); }));
     EXPECT_TRUE(client.connected()) << test::error_text(client);
@@ -53,11 +48,6 @@ class KeepAliveTest : public ::testing::Test {
       return client.session() && client.session()->socket.link().frames_received() > count;
     });
   }
-
-  std::chrono::steady_clock::time_point now_{};
-  test_support::TempDir cache_;
-  TestServer server_;
-  std::optional<ScriptedRoom> room_;
 };
 
 TEST_F(KeepAliveTest, AQuietLinkIsPingedAndThePongKeepsItOpen) {
@@ -121,16 +111,12 @@ TEST_F(KeepAliveTest, AnUnansweredPingLosesTheLink) {
 TEST_F(KeepAliveTest, AMessageStillArrivingKeepsTheLinkOpen) {
   ArchipelagoClient client = connect();
   const std::string text = "[{\"cmd\":\"Print\",\"text\":\"" + std::string(400'000, 'x') + "\"}]";
-  const std::string frame = TestServer::encode_frame(0x1, text);
-  const std::size_t pieces = 4;
+  const auto pieces = test::cut_into_pieces(TestServer::encode_frame(0x1, text), 4);
   const auto gap = kKeepAlivePingAfter - std::chrono::seconds(5);
-  ASSERT_GT(pieces * gap, kKeepAlivePingAfter + kLostAfterPing);
+  ASSERT_GT(pieces.size() * gap, kKeepAlivePingAfter + kLostAfterPing);
   std::vector<ClientEvent> events;
-  for (std::size_t at = 0; at < frame.size(); at += frame.size() / pieces + 1) {
-    const std::string piece = frame.substr(at, frame.size() / pieces + 1);
-    const std::uint64_t expected = client.bytes_received() + piece.size();
-    server_.send_raw(piece);
-    ASSERT_TRUE(poll_until(client, events, [&] { return client.bytes_received() >= expected; }));
+  for (const std::string& piece : pieces) {
+    ASSERT_TRUE(test::send_and_poll_until_read(server_, client, events, piece));
     ASSERT_TRUE(client.connected());
     now_ += gap;
   }

@@ -5,16 +5,12 @@
 
 #include <string>
 
-#include "archipelago_scripted_room/scripted_room.h"
-#include "archipelago_test_server/test_server.h"
 #include "client_polling.h"
-#include "fault_env/temp_dir.h"
-#include "tide_link/client/archipelago_client.h"
+#include "clocked_room.h"
 
 namespace tide_link {
 namespace {
 
-using archipelago_scripted_room::ScriptedRoom;
 using archipelago_test_server::TestServer;
 using namespace std::chrono_literals;
 using test::poll_until;
@@ -34,28 +30,23 @@ std::vector<std::string> data_package_pieces() {
                              items +
                              R"(},"location_name_to_id":{"Cave":5,"Tower":6},)"
                              R"("checksum":"zolvin-1"}}}}])";
-  const std::string frame = TestServer::encode_frame(0x1, packet);
-  std::vector<std::string> pieces;
-  const std::size_t size = frame.size() / kPieces + 1;
-  for (std::size_t at = 0; at < frame.size(); at += size) pieces.push_back(frame.substr(at, size));
-  return pieces;
+  return test::cut_into_pieces(TestServer::encode_frame(0x1, packet), kPieces);
 }
 
-class HandshakeSilenceTest : public ::testing::Test {
+// The room leaves GetDataPackage unanswered: the test sends the package itself, piece by piece.
+archipelago_scripted_room::RoomScript room_without_package_answer() {
+  auto script = archipelago_scripted_room::one_player_room();
+  script.misbehaviour.ignore = {"GetDataPackage"};
+  return script;
+}
+
+class HandshakeSilenceTest : public test::ClockedRoom {
  protected:
-  HandshakeSilenceTest() {
-    auto script = archipelago_scripted_room::one_player_room();
-    // The test sends the package itself, piece by piece.
-    script.misbehaviour.ignore = {"GetDataPackage"};
-    room_.emplace(server_, script);
-  }
+  HandshakeSilenceTest() : ClockedRoom(room_without_package_answer()) {}
 
   // A handle on the fake clock whose GetDataPackage the room has received.
   ArchipelagoClient connect_until_package_asked() {
-    ConnectOptions options;
-    options.cache_dir = cache_.path();
-    ArchipelagoClient client =
-        connect_client(server_.url("ws"), "Player1", "Zolvin 2", options, [this] { return now_; });
+    ArchipelagoClient client = connect_on_clock();
     std::vector<ClientEvent> events;
     EXPECT_TRUE(poll_until(client, events, [&] {
       const auto commands = room_->received_commands();
@@ -67,18 +58,11 @@ class HandshakeSilenceTest : public ::testing::Test {
 
   // Sends `piece` and polls until the client has read all of it, then lets kPieceGap pass.
   void trickle(ArchipelagoClient& client, const std::string& piece) {
-    const std::uint64_t expected = client.bytes_received() + piece.size();
-    server_.send_raw(piece);
     std::vector<ClientEvent> events;
-    ASSERT_TRUE(poll_until(client, events, [&] { return client.bytes_received() >= expected; }));
+    ASSERT_TRUE(test::send_and_poll_until_read(server_, client, events, piece));
     ASSERT_TRUE(events.empty());
     now_ += kPieceGap;
   }
-
-  std::chrono::steady_clock::time_point now_{};
-  test_support::TempDir cache_;
-  TestServer server_;
-  std::optional<ScriptedRoom> room_;
 };
 
 TEST_F(HandshakeSilenceTest, ADataPackageTrickledForLongerThanTheLimitConnects) {
