@@ -285,6 +285,11 @@ TEST_F(ClientTest, EndingDropsTheConnection) {
   ArchipelagoClient client = connect(server.url("ws"), options());
   std::vector<ClientEvent> events;
   ASSERT_TRUE(poll_until(client, events, [&] { return client.connected(); }));
+  // Ended while a long chat line is still being written: the write is dropped with the
+  // io_context, its message with it and not before.
+  ASSERT_TRUE(client.session()->socket.send_message(
+      ClientMessage{ClientMessage::Say{std::string(8 * 1024 * 1024, 'x')}}));
+  client.poll_events();
   client.end();
   EXPECT_TRUE(std::holds_alternative<ClientError::Ended>(client.error()->value));
   EXPECT_TRUE(client.poll_events().empty());
