@@ -100,6 +100,11 @@ std::string describe(const ClientEvent& event, const ConnectedSession* session) 
   return std::visit(Describe{session}, event.value);
 }
 
+bool is_ending_placeholder(const ClientEvent& event) {
+  const auto* error = std::get_if<ClientEvent::Error>(&event.value);
+  return error != nullptr && std::holds_alternative<ClientError::Elsewhere>(error->error.value);
+}
+
 bool is_own_chat_line(const ClientEvent& event) {
   const auto* print = std::get_if<ClientEvent::Print>(&event.value);
   return print != nullptr &&
@@ -154,6 +159,9 @@ int main(int argc, char** argv) {
   bool echoed = false;
   while (!echoed && !client.disconnected() && std::chrono::steady_clock::now() < deadline) {
     for (const ClientEvent& event : client.poll_events()) {
+      // The error that ends the connection comes as a placeholder; the handle's full error is
+      // printed once the loop ends.
+      if (is_ending_placeholder(event)) continue;
       std::printf("%s\n", describe(event, client.session()).c_str());
       echoed = echoed || is_own_chat_line(event);
       if (std::holds_alternative<ClientEvent::Connected>(event.value) && client.session()) {

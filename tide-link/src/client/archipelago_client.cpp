@@ -18,7 +18,9 @@ struct ArchipelagoClient::Handshake {
   std::optional<InternedString> game;
   ConnectOptions options;
   bool started = false;
-  std::chrono::steady_clock::time_point deadline{};
+  // The silence so far: when the byte count last moved, and the count then.
+  std::chrono::steady_clock::time_point last_heard{};
+  std::uint64_t bytes_heard = 0;
   std::shared_ptr<std::optional<HandshakeResult>> result =
       std::make_shared<std::optional<HandshakeResult>>();
 };
@@ -30,9 +32,9 @@ namespace {
 boost::asio::awaitable<void> run_handshake(std::shared_ptr<std::optional<HandshakeResult>> result,
                                            std::string url, InternedString slot_name,
                                            std::optional<InternedString> game,
-                                           ConnectOptions options) {
-  HandshakeResult finished =
-      co_await connect_task(std::move(url), slot_name, game, std::move(options));
+                                           ConnectOptions options, ReceivedBytesCounter received) {
+  HandshakeResult finished = co_await connect_task(std::move(url), slot_name, game,
+                                                   std::move(options), std::move(received));
   result->emplace(std::move(finished));
 }
 
@@ -48,10 +50,22 @@ ArchipelagoClient::ArchipelagoClient(std::string url, std::string slot_name,
       clock_(clock ? std::move(clock) : Clock([] { return std::chrono::steady_clock::now(); })) {}
 
 ArchipelagoClient::ArchipelagoClient(ArchipelagoClient&&) noexcept = default;
-ArchipelagoClient& ArchipelagoClient::operator=(ArchipelagoClient&&) noexcept = default;
+
+ArchipelagoClient& ArchipelagoClient::operator=(ArchipelagoClient&& other) noexcept {
+  if (this != &other) {
+    // The session's socket lives on this handle's io_context: drop it before the io_context.
+    state_ = ClientError{ClientError::Ended{}};
+    io_ = std::move(other.io_);
+    state_ = std::move(other.state_);
+    received_ = std::move(other.received_);
+    clock_ = std::move(other.clock_);
+    idle_ = other.idle_;
+  }
+  return *this;
+}
 
 ArchipelagoClient::~ArchipelagoClient() {
-  // The handshake's frame holds the socket: drop it while the io_context still exists.
+  // The session's socket lives on the io_context: drop it while the io_context still exists.
   state_ = ClientError{ClientError::Ended{}};
 }
 
@@ -67,29 +81,38 @@ const ClientError* ArchipelagoClient::error() const { return std::get_if<ClientE
 
 void ArchipelagoClient::end() {
   state_ = ClientError{ClientError::Ended{}};
-  // Abandons a suspended handshake together with its socket.
+  // Abandons a suspended handshake together with its socket. Lookups run on a pool of their own
+  // and file work on another, so the io_context has no thread to join.
   io_ = std::make_unique<boost::asio::io_context>();
 }
+
+std::uint64_t ArchipelagoClient::bytes_received() const { return received_ ? received_->count : 0; }
 
 std::vector<ClientEvent> ArchipelagoClient::poll_events() {
   if (auto* handshake_slot = std::get_if<std::unique_ptr<Handshake>>(&state_)) {
     Handshake& handshake = **handshake_slot;
     if (!handshake.started) {
       handshake.started = true;
-      handshake.deadline = clock_() + kHandshakeTimeout;
+      handshake.last_heard = clock_();
+      handshake.bytes_heard = received_->count;
       boost::asio::co_spawn(
           *io_,
           run_handshake(handshake.result, std::move(handshake.url), handshake.slot_name,
-                        handshake.game, std::move(handshake.options)),
+                        handshake.game, std::move(handshake.options), received_),
           boost::asio::detached);
     }
     if (io_->stopped()) io_->restart();
     io_->poll();
     auto result = handshake.result;
     if (!result->has_value()) {
-      if (clock_() < handshake.deadline) return {};
-      state_ = ClientError{ClientError::Io{
-          IoError{IoError::Kind::Other, "Archipelago handshake did not finish within 30 seconds"}}};
+      const auto now = clock_();
+      if (received_->count != handshake.bytes_heard) {
+        handshake.bytes_heard = received_->count;
+        handshake.last_heard = now;
+      }
+      if (now - handshake.last_heard < kHandshakeSilenceLimit) return {};
+      state_ = ClientError{ClientError::Io{IoError{
+          IoError::Kind::Other, "Archipelago handshake stalled: nothing received for 30 seconds"}}};
       io_ = std::make_unique<boost::asio::io_context>();
       return {ClientEvent{ClientEvent::Error{ClientError{ClientError::Elsewhere{}}}}};
     }
@@ -99,7 +122,7 @@ std::vector<ClientEvent> ArchipelagoClient::poll_events() {
       return {ClientEvent{ClientEvent::Error{ClientError{ClientError::Elsewhere{}}}}};
     }
     state_ = std::move(*finished);
-    idle_.start(clock_(), session()->socket.link().frames_received());
+    idle_.start(clock_(), session()->socket.link().bytes_received());
     std::vector<ClientEvent> events{ClientEvent{ClientEvent::Connected{}}};
     for (ClientEvent& event : poll_connected()) events.push_back(std::move(event));
     return events;
@@ -126,7 +149,7 @@ std::vector<ClientEvent> ArchipelagoClient::poll_connected() {
 
 void ArchipelagoClient::watch_idle(ConnectedSession& connected_session) {
   WebSocketLink& link = connected_session.socket.link();
-  switch (idle_.check(clock_(), link.frames_received())) {
+  switch (idle_.check(clock_(), link.bytes_received())) {
     case IdleWatch::Action::None:
       return;
     case IdleWatch::Action::Ping:

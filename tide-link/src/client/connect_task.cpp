@@ -20,15 +20,21 @@ bool has_scheme(std::string_view url) {
 }
 
 boost::asio::awaitable<Result<Socket, ClientError>> open_with_scheme_rule(
-    const std::string& url, const std::shared_ptr<const TlsClientConfig>& tls) {
-  if (has_scheme(url)) co_return co_await open_socket(url, tls);
-  auto secure = co_await open_socket("wss://" + url, tls);
+    const std::string& url, const ConnectOptions& options, const ReceivedBytesCounter& received) {
+  if (has_scheme(url)) co_return co_await open_socket(url, options.tls, options.resolver, received);
+  auto secure = co_await open_socket("wss://" + url, options.tls, options.resolver, received);
   if (secure || !std::holds_alternative<ClientError::WebSocket>(secure.error().value)) {
     co_return secure;
   }
-  auto plain = co_await open_socket("ws://" + url, tls);
+  auto plain = co_await open_socket("ws://" + url, options.tls, options.resolver, received);
   if (plain) co_return plain;
   co_return secure;
+}
+
+// Built out of line: moved where it was built, GCC 12 takes the nested variant's other
+// alternative for uninitialized memory (-Wmaybe-uninitialized).
+[[gnu::noinline]] ClientError no_game_or_tag_error(const InternedSet& tags) {
+  return ClientError{ClientError::Usage{UsageError{UsageError::NoGameOrTag{tags}}}};
 }
 
 using PackageMap = std::unordered_map<InternedString, GameData>;
@@ -58,15 +64,14 @@ auto store_in_cache(std::shared_ptr<Env> env, std::filesystem::path root, Packag
 
 boost::asio::awaitable<Result<ConnectedSession, ClientError>> connect_task(
     std::string url, InternedString slot_name, std::optional<InternedString> game,
-    ConnectOptions options) {
+    ConnectOptions options, ReceivedBytesCounter received) {
   if (!game && !name_set_contains(options.tags, intern("HintGame")) &&
       !name_set_contains(options.tags, intern("Tracker")) &&
       !name_set_contains(options.tags, intern("TextOnly"))) {
-    co_return Err(
-        ClientError{ClientError::Usage{UsageError{UsageError::NoGameOrTag{options.tags}}}});
+    co_return Err(no_game_or_tag_error(options.tags));
   }
 
-  auto opened = co_await open_with_scheme_rule(url, options.tls);
+  auto opened = co_await open_with_scheme_rule(url, options, received);
   if (!opened) co_return Err(std::move(opened).error());
   Socket socket = std::move(*opened);
 

@@ -2,15 +2,15 @@
 
 namespace tide_link {
 
-void IdleWatch::start(TimePoint now, std::uint64_t frames_received) {
+void IdleWatch::start(TimePoint now, std::uint64_t bytes_received) {
   last_heard_ = now;
-  frames_seen_ = frames_received;
+  bytes_seen_ = bytes_received;
   pinged_at_.reset();
 }
 
-IdleWatch::Action IdleWatch::check(TimePoint now, std::uint64_t frames_received) {
-  if (frames_received != frames_seen_) {
-    start(now, frames_received);
+IdleWatch::Action IdleWatch::check(TimePoint now, std::uint64_t bytes_received) {
+  if (bytes_received != bytes_seen_) {
+    start(now, bytes_received);
     return Action::None;
   }
   if (pinged_at_) return now - *pinged_at_ >= kLostAfterPing ? Action::Lost : Action::None;

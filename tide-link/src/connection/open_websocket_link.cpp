@@ -23,7 +23,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using asio::ip::tcp;
-using TlsStream = asio::ssl::stream<tcp::socket>;
+using TlsStream = asio::ssl::stream<CountingTcpStream>;
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
 ClientError websocket_client_error(WebSocketError error) {
@@ -53,10 +53,10 @@ bool expect_peer(TlsStream& stream, const WebSocketUrl& url) {
          X509_VERIFY_PARAM_set1_host(param, url.host.c_str(), url.host.size()) == 1;
 }
 
-asio::awaitable<Result<TlsStream, TlsFailure>> tls_handshake(tcp::socket socket,
+asio::awaitable<Result<TlsStream, TlsFailure>> tls_handshake(CountingTcpStream tcp_stream,
                                                              const TlsClientConfig& config,
                                                              const WebSocketUrl& url) {
-  TlsStream stream(std::move(socket), config.context());
+  TlsStream stream(std::move(tcp_stream), config.context());
   if (!expect_peer(stream, url)) {
     co_return Err(TlsFailure{asio::error::invalid_argument,
                              {WebSocketError::Kind::Tls, "cannot set the expected server name"}});
@@ -76,7 +76,7 @@ struct TlsSession {
 // new TCP connection to the same address (a failed handshake leaves its connection unusable).
 asio::awaitable<Result<TlsSession, ClientError>> open_tls(
     TcpConnection tcp_connection, std::shared_ptr<const TlsClientConfig> tls,
-    const WebSocketUrl& url) {
+    const WebSocketUrl& url, const ReceivedBytesCounter& received) {
   log(LogLevel::Info, kSocketLogTarget, "Upgrading connection to TLS with the built-in client...");
   std::shared_ptr<const TlsClientConfig> builtin = tls ? tls : TlsClientConfig::builtin_roots();
   if (!builtin) {
@@ -84,7 +84,8 @@ asio::awaitable<Result<TlsSession, ClientError>> open_tls(
         {WebSocketError::Kind::Tls, "the built-in root certificates are unavailable"}));
   }
   const tcp::endpoint endpoint = tcp_connection.endpoint;
-  auto first = co_await tls_handshake(std::move(tcp_connection.socket), *builtin, url);
+  auto first = co_await tls_handshake(counting_stream(std::move(tcp_connection.socket), received),
+                                      *builtin, url);
   if (first) co_return TlsSession{std::move(*first), StreamKind::BuiltinTls, builtin};
   if (!is_tls_error(first.error().code)) co_return Err(websocket_client_error(first.error().error));
 
@@ -101,7 +102,8 @@ asio::awaitable<Result<TlsSession, ClientError>> open_tls(
   if (!second_connection) {
     co_return Err(ClientError{ClientError::Io{std::move(second_connection).error()}});
   }
-  auto second = co_await tls_handshake(std::move(second_connection->socket), **system, url);
+  auto second = co_await tls_handshake(
+      counting_stream(std::move(second_connection->socket), received), **system, url);
   if (!second) co_return Err(websocket_client_error(second.error().error));
   co_return TlsSession{std::move(*second), StreamKind::SystemTls, *system};
 }
@@ -161,18 +163,20 @@ asio::awaitable<Result<WebSocketLink, ClientError>> upgrade(std::shared_ptr<Core
 
 asio::awaitable<Result<WebSocketLink, ClientError>> open_websocket_link(
     std::string url, std::shared_ptr<const TlsClientConfig> tls,
-    std::shared_ptr<TcpResolver> resolver) {
+    std::shared_ptr<TcpResolver> resolver, ReceivedBytesCounter received) {
   auto parsed = parse_websocket_url(url);
   if (!parsed) co_return Err(websocket_client_error(std::move(parsed).error()));
   if (!resolver) resolver = system_resolver();
+  if (!received) received = std::make_shared<ReceivedBytes>();
 
   auto tcp_connection = co_await connect_tcp_any(parsed->host, parsed->port, *resolver);
   if (!tcp_connection)
     co_return Err(ClientError{ClientError::Io{std::move(tcp_connection).error()}});
 
   if (parsed->scheme == "ws") {
-    auto core = std::make_shared<PlainLinkCore>(std::move(tcp_connection->socket),
-                                                StreamKind::Plain, nullptr);
+    auto core = std::make_shared<PlainLinkCore>(
+        counting_stream(std::move(tcp_connection->socket), received), StreamKind::Plain, nullptr,
+        received);
     co_return co_await upgrade(std::move(core), *parsed);
   }
   if (parsed->scheme != "wss") {
@@ -181,10 +185,10 @@ asio::awaitable<Result<WebSocketLink, ClientError>> open_websocket_link(
     co_return Err(websocket_client_error(
         {WebSocketError::Kind::Url, fmt::format("unsupported URL scheme {}", parsed->scheme)}));
   }
-  auto session = co_await open_tls(std::move(*tcp_connection), std::move(tls), *parsed);
+  auto session = co_await open_tls(std::move(*tcp_connection), std::move(tls), *parsed, received);
   if (!session) co_return Err(std::move(session).error());
   auto core = std::make_shared<TlsLinkCore>(std::move(session->stream), session->kind,
-                                            std::move(session->config));
+                                            std::move(session->config), std::move(received));
   co_return co_await upgrade(std::move(core), *parsed);
 }
 

@@ -76,8 +76,9 @@ Status<ClientError> Socket::send_message(const ClientMessage& message) {
 
 boost::asio::awaitable<Result<Socket, ClientError>> open_socket(
     std::string url, std::shared_ptr<const TlsClientConfig> tls,
-    std::shared_ptr<TcpResolver> resolver) {
-  auto link = co_await open_websocket_link(std::move(url), std::move(tls), std::move(resolver));
+    std::shared_ptr<TcpResolver> resolver, ReceivedBytesCounter received) {
+  auto link = co_await open_websocket_link(std::move(url), std::move(tls), std::move(resolver),
+                                           std::move(received));
   if (!link) co_return Err(std::move(link).error());
   co_return Socket(std::move(*link));
 }

@@ -1,12 +1,14 @@
 #include "tide_link/connection/tcp_connect.h"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <optional>
 
 #include "error_mapping.h"
 #include "socket_log.h"
+#include "tide_link/util/blocking_work.h"
 
 namespace tide_link {
 namespace {
@@ -15,26 +17,50 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
-class SystemResolver final : public TcpResolver {
+// The pool's job owns the lookup, as it may outlive the resolver.
+auto lookup_job(std::shared_ptr<BlockingLookup> lookup, std::string host, std::uint16_t port) {
+  return
+      [lookup = std::move(lookup), host = std::move(host), port] { return (*lookup)(host, port); };
+}
+
+class PooledResolver final : public TcpResolver {
  public:
-  asio::awaitable<Result<std::vector<tcp::endpoint>, IoError>> resolve(
-      std::string host, std::uint16_t port) override {
-    tcp::resolver resolver(co_await asio::this_coro::executor);
-    auto [ec, results] = co_await resolver.async_resolve(host, std::to_string(port),
-                                                         tcp::resolver::numeric_service, kNoThrow);
-    if (ec) {
-      co_return Err(
-          IoError{IoError::Kind::Other, "failed to look up address information: " + ec.message()});
-    }
-    std::vector<tcp::endpoint> endpoints;
-    for (const auto& entry : results) endpoints.push_back(entry.endpoint());
-    co_return endpoints;
+  explicit PooledResolver(BlockingLookup lookup)
+      : lookup_(std::make_shared<BlockingLookup>(std::move(lookup))) {}
+
+  asio::awaitable<Result<Addresses, IoError>> resolve(std::string host,
+                                                      std::uint16_t port) override {
+    return run_blocking(lookup_job(lookup_, std::move(host), port), lookup_pool(),
+                        IfAbandoned::Skip);
   }
+
+ private:
+  std::shared_ptr<BlockingLookup> lookup_;
 };
+
+// getaddrinfo on the calling thread: Asio's synchronous resolve starts no thread of its own.
+Result<Addresses, IoError> system_lookup(const std::string& host, std::uint16_t port) {
+  asio::io_context local;
+  tcp::resolver resolver(local);
+  boost::system::error_code ec;
+  const auto results =
+      resolver.resolve(host, std::to_string(port), tcp::resolver::numeric_service, ec);
+  if (ec) {
+    return Err(
+        IoError{IoError::Kind::Other, "failed to look up address information: " + ec.message()});
+  }
+  Addresses endpoints;
+  for (const auto& entry : results) endpoints.push_back(entry.endpoint());
+  return endpoints;
+}
 
 }  // namespace
 
-std::shared_ptr<TcpResolver> system_resolver() { return std::make_shared<SystemResolver>(); }
+std::shared_ptr<TcpResolver> pooled_resolver(BlockingLookup lookup) {
+  return std::make_shared<PooledResolver>(std::move(lookup));
+}
+
+std::shared_ptr<TcpResolver> system_resolver() { return pooled_resolver(system_lookup); }
 
 asio::awaitable<Result<TcpConnection, IoError>> connect_tcp_endpoint(tcp::endpoint endpoint) {
   tcp::socket socket(co_await asio::this_coro::executor);

@@ -20,8 +20,12 @@ ClientError websocket_client_error(WebSocketError error) {
 }  // namespace
 
 WebSocketLink::Core::Core(asio::any_io_executor executor, StreamKind kind,
-                          std::shared_ptr<const TlsClientConfig> tls)
-    : io_context_(nullptr), kind_(kind), tls_(std::move(tls)), frame_signal_(executor) {
+                          std::shared_ptr<const TlsClientConfig> tls, ReceivedBytesCounter received)
+    : io_context_(nullptr),
+      kind_(kind),
+      tls_(std::move(tls)),
+      received_(std::move(received)),
+      frame_signal_(executor) {
   if (auto* io_executor = executor.target<asio::io_context::executor_type>()) {
     io_context_ = &io_executor->context();
   }
@@ -49,7 +53,9 @@ void WebSocketLink::Core::pump() {
 void WebSocketLink::Core::end_with(ClientError error) {
   ended_ = true;
   frames_.push_back(std::move(error));
-  outgoing_.clear();
+  // The WebSocket layer copies a message larger than its write buffer in pieces, so the one in
+  // flight must stay until its write handler has run; the ones behind it are never written.
+  outgoing_.erase(writing_ ? std::next(outgoing_.begin()) : outgoing_.begin(), outgoing_.end());
   frame_signal_.cancel();
 }
 
@@ -101,12 +107,12 @@ Status<ClientError> WebSocketLink::Core::send_text(std::string text) {
 
 void WebSocketLink::Core::on_write(const boost::system::error_code& ec) {
   writing_ = false;
+  outgoing_.pop_front();
   if (ended_) return;
   if (ec) {
     end_with(websocket_client_error(websocket_error_from(ec)));
     return;
   }
-  outgoing_.pop_front();
   if (!outgoing_.empty()) {
     writing_ = true;
     start_write(outgoing_.front());
@@ -187,6 +193,8 @@ Status<ClientError> WebSocketLink::send_text(std::string text) {
 Status<ClientError> WebSocketLink::send_ping() { return core_->send_ping(); }
 
 std::uint64_t WebSocketLink::frames_received() const { return core_->frames_received(); }
+
+std::uint64_t WebSocketLink::bytes_received() const { return core_->bytes_received(); }
 
 void WebSocketLink::end_as_timed_out() { core_->end_as_timed_out(); }
 

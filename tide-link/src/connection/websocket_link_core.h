@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "counting_tcp_stream.h"
 #include "tide_link/connection/websocket_link.h"
 
 namespace tide_link {
@@ -22,7 +23,7 @@ namespace tide_link {
 class WebSocketLink::Core : public std::enable_shared_from_this<WebSocketLink::Core> {
  public:
   Core(boost::asio::any_io_executor executor, StreamKind kind,
-       std::shared_ptr<const TlsClientConfig> tls);
+       std::shared_ptr<const TlsClientConfig> tls, ReceivedBytesCounter received);
   virtual ~Core() = default;
 
   void pump();
@@ -30,6 +31,7 @@ class WebSocketLink::Core : public std::enable_shared_from_this<WebSocketLink::C
   Status<ClientError> send_text(std::string text);
   Status<ClientError> send_ping();
   std::uint64_t frames_received() const { return frames_received_; }
+  std::uint64_t bytes_received() const { return received_->count; }
   void end_as_timed_out();
   StreamKind stream_kind() const { return kind_; }
   bool is_open() const { return !ended_; }
@@ -63,6 +65,7 @@ class WebSocketLink::Core : public std::enable_shared_from_this<WebSocketLink::C
   boost::asio::io_context* io_context_;  // null when the executor is not an io_context's
   StreamKind kind_;
   std::shared_ptr<const TlsClientConfig> tls_;  // the TLS stream's context lives here
+  ReceivedBytesCounter received_;               // counted by the TCP stream
   boost::asio::steady_timer frame_signal_;
   std::deque<IncomingFrame> frames_;
   std::deque<std::string> outgoing_;
@@ -75,14 +78,14 @@ class WebSocketLink::Core : public std::enable_shared_from_this<WebSocketLink::C
   std::size_t bytes_this_poll_ = 0;
 };
 
-// The core over one Beast stream type: tcp::socket or ssl::stream<tcp::socket>.
+// The core over one Beast stream type: the counting TCP stream, bare or under TLS.
 template <class NextLayer>
 class WebSocketLinkCore final : public WebSocketLink::Core {
  public:
   template <class Stream>
   WebSocketLinkCore(Stream&& next_layer, StreamKind kind,
-                    std::shared_ptr<const TlsClientConfig> tls)
-      : Core(next_layer.get_executor(), kind, std::move(tls)),
+                    std::shared_ptr<const TlsClientConfig> tls, ReceivedBytesCounter received)
+      : Core(next_layer.get_executor(), kind, std::move(tls), std::move(received)),
         websocket_(std::forward<Stream>(next_layer)) {
     // A close frame ends the connection when it arrives, not only once the server has also
     // closed TCP after the closing handshake.
@@ -127,16 +130,13 @@ class WebSocketLinkCore final : public WebSocketLink::Core {
                           });
   }
 
-  void close_tcp() override {
-    boost::system::error_code ignored;
-    boost::beast::get_lowest_layer(websocket_).close(ignored);
-  }
+  void close_tcp() override { boost::beast::get_lowest_layer(websocket_).close(); }
 
   boost::beast::websocket::stream<NextLayer> websocket_;
   boost::beast::flat_buffer buffer_;
 };
 
-using PlainLinkCore = WebSocketLinkCore<boost::asio::ip::tcp::socket>;
-using TlsLinkCore = WebSocketLinkCore<boost::asio::ssl::stream<boost::asio::ip::tcp::socket>>;
+using PlainLinkCore = WebSocketLinkCore<CountingTcpStream>;
+using TlsLinkCore = WebSocketLinkCore<boost::asio::ssl::stream<CountingTcpStream>>;
 
 }  // namespace tide_link

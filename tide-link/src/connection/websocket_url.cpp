@@ -46,8 +46,8 @@ Result<WebSocketUrl, WebSocketError> parse_websocket_url(std::string_view url) {
     result.host_header = std::string(view.encoded_host());
   }
 
-  result.target = std::string(view.encoded_path());
-  if (result.target.empty()) result.target = "/";
+  const std::string_view path = view.encoded_path();
+  result.target = path.empty() ? std::string(1, '/') : std::string(path);
   if (view.has_query()) {
     result.target += '?';
     result.target += std::string(view.encoded_query());

@@ -9,4 +9,11 @@ boost::asio::thread_pool& blocking_pool() {
   return pool;
 }
 
+boost::asio::thread_pool& lookup_pool() {
+  // A few threads, so that lookups stuck on a name server that does not answer (each until the
+  // system's resolver gives up) do not hold up the next connection's.
+  static auto* pool = new boost::asio::thread_pool(4);
+  return *pool;
+}
+
 }  // namespace tide_link

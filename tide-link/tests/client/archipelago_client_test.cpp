@@ -154,12 +154,13 @@ TEST_F(ClientTest, ASilentServerTimesOutWithoutBlockingAPoll) {
   ASSERT_EQ(silent.accept_count(), 1u);
   EXPECT_TRUE(client.poll_events().empty());
   EXPECT_TRUE(client.connecting());
-  now += kHandshakeTimeout;
+  now += kHandshakeSilenceLimit;
   const auto events = client.poll_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_TRUE(is_elsewhere_error(events[0]));
   ASSERT_TRUE(client.disconnected());
-  EXPECT_EQ(to_string(*client.error()), "Archipelago handshake did not finish within 30 seconds");
+  EXPECT_EQ(to_string(*client.error()),
+            "Archipelago handshake stalled: nothing received for 30 seconds");
 }
 
 TEST_F(ClientTest, ConnectsOverTls) {
@@ -284,6 +285,11 @@ TEST_F(ClientTest, EndingDropsTheConnection) {
   ArchipelagoClient client = connect(server.url("ws"), options());
   std::vector<ClientEvent> events;
   ASSERT_TRUE(poll_until(client, events, [&] { return client.connected(); }));
+  // Ended while a long chat line is still being written: the write is dropped with the
+  // io_context, its message with it and not before.
+  ASSERT_TRUE(client.session()->socket.send_message(
+      ClientMessage{ClientMessage::Say{std::string(8 * 1024 * 1024, 'x')}}));
+  client.poll_events();
   client.end();
   EXPECT_TRUE(std::holds_alternative<ClientError::Ended>(client.error()->value));
   EXPECT_TRUE(client.poll_events().empty());

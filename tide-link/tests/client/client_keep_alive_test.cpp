@@ -5,35 +5,30 @@
 
 #include <algorithm>
 
-#include "archipelago_scripted_room/scripted_room.h"
-#include "archipelago_test_server/test_server.h"
 #include "client_polling.h"
-#include "fault_env/temp_dir.h"
-#include "tide_link/client/archipelago_client.h"
+#include "clocked_room.h"
 
 namespace tide_link {
 namespace {
 
-using archipelago_scripted_room::ScriptedRoom;
 using archipelago_test_server::ReceivedFrame;
 using archipelago_test_server::TestServer;
 using test::poll_until;
 
-class KeepAliveTest : public ::testing::Test {
+// Everything the room says after Connect comes in one frame, so the link is quiet after it.
+archipelago_scripted_room::RoomScript quiet_after_connect() {
+  auto script = archipelago_scripted_room::one_player_room();
+  script.connected_and_items_in_one_frame = true;
+  return script;
+}
+
+class KeepAliveTest : public test::ClockedRoom {
  protected:
-  KeepAliveTest() {
-    auto script = archipelago_scripted_room::one_player_room();
-    // Everything the room says after Connect comes in one frame, so the link is quiet after it.
-    script.connected_and_items_in_one_frame = true;
-    room_.emplace(server_, script);
-  }
+  KeepAliveTest() : ClockedRoom(quiet_after_connect()) {}
 
   // A handle on the fake clock, connected.
   ArchipelagoClient connect() {
-    ConnectOptions options;
-    options.cache_dir = cache_.path();
-    ArchipelagoClient client =
-        connect_client(server_.url("ws"), "Player1", "Zolvin 2", options, [this] { return now_; });
+    ArchipelagoClient client = connect_on_clock();
     std::vector<ClientEvent> events;
     EXPECT_TRUE(poll_until(client, events, [&] { return !client.connecting(); }));
     EXPECT_TRUE(client.connected()) << test::error_text(client);
@@ -53,11 +48,6 @@ class KeepAliveTest : public ::testing::Test {
       return client.session() && client.session()->socket.link().frames_received() > count;
     });
   }
-
-  std::chrono::steady_clock::time_point now_{};
-  test_support::TempDir cache_;
-  TestServer server_;
-  std::optional<ScriptedRoom> room_;
 };
 
 TEST_F(KeepAliveTest, AQuietLinkIsPingedAndThePongKeepsItOpen) {
@@ -114,6 +104,26 @@ TEST_F(KeepAliveTest, AnUnansweredPingLosesTheLink) {
   EXPECT_EQ(test::error_text(client), "IO error: The socket was closed due to a timeout");
   EXPECT_TRUE(client.poll_events().empty());
   server_.resume();
+}
+
+// A message that takes longer to arrive than the ping and loss times together keeps the link
+// open while its pieces come in: the bytes are the sign of life, not the finished frame.
+TEST_F(KeepAliveTest, AMessageStillArrivingKeepsTheLinkOpen) {
+  ArchipelagoClient client = connect();
+  const std::string text = "[{\"cmd\":\"Print\",\"text\":\"" + std::string(400'000, 'x') + "\"}]";
+  const auto pieces = test::cut_into_pieces(TestServer::encode_frame(0x1, text), 4);
+  const auto gap = kKeepAlivePingAfter - std::chrono::seconds(5);
+  ASSERT_GT(pieces.size() * gap, kKeepAlivePingAfter + kLostAfterPing);
+  std::vector<ClientEvent> events;
+  for (const std::string& piece : pieces) {
+    ASSERT_TRUE(test::send_and_poll_until_read(server_, client, events, piece));
+    ASSERT_TRUE(client.connected());
+    now_ += gap;
+  }
+  ASSERT_TRUE(poll_until(client, events, [&] { return !events.empty(); }));
+  EXPECT_TRUE(std::holds_alternative<ClientEvent::Print>(events[0].value));
+  EXPECT_TRUE(client.connected());
+  EXPECT_EQ(frames_of_kind(ReceivedFrame::Kind::Ping), 0u);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "archipelago_test_server/test_server.h"
 #include "tide_link/client/archipelago_client.h"
 
 namespace tide_link::test {
@@ -24,6 +26,24 @@ inline bool poll_until(ArchipelagoClient& client, std::vector<ClientEvent>& even
     std::this_thread::yield();
   }
   return true;
+}
+
+// `bytes` cut into `count` pieces of about the same size, in order.
+inline std::vector<std::string> cut_into_pieces(const std::string& bytes, std::size_t count) {
+  std::vector<std::string> pieces;
+  const std::size_t size = bytes.size() / count + 1;
+  for (std::size_t at = 0; at < bytes.size(); at += size) pieces.push_back(bytes.substr(at, size));
+  return pieces;
+}
+
+// Sends `piece` as it is to the newest connection and polls until the client has read all of
+// it, gathering the events.
+inline bool send_and_poll_until_read(archipelago_test_server::TestServer& server,
+                                     ArchipelagoClient& client, std::vector<ClientEvent>& events,
+                                     const std::string& piece) {
+  const std::uint64_t expected = client.bytes_received() + piece.size();
+  server.send_raw(piece);
+  return poll_until(client, events, [&] { return client.bytes_received() >= expected; });
 }
 
 // The member `key` of an object, or null.

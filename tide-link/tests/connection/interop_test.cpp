@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "link_driver.h"
@@ -24,7 +26,7 @@ using testing::LinkDriver;
 // The Python server as a child process: started with pipes, stopped by closing its input.
 class PythonServer {
  public:
-  explicit PythonServer(const std::string& script) {
+  explicit PythonServer(const std::string& script, std::string argument = {}) {
     int input[2];
     int output[2];
     if (pipe(input) != 0 || pipe(output) != 0) return;
@@ -37,7 +39,8 @@ class PythonServer {
     // Debian's interpreter, where python3-websockets is installed.
     std::string program = "/usr/bin/python3";
     std::string script_arg = script;
-    char* argv[] = {program.data(), script_arg.data(), nullptr};
+    char* argv[] = {program.data(), script_arg.data(), argument.empty() ? nullptr : argument.data(),
+                    nullptr};
     if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
@@ -87,17 +90,30 @@ class PythonServer {
   int output_ = -1;
 };
 
-TEST(Interop, PythonWebsocketsServer) {
-  PythonServer python(std::string(KESTRUNE_TIDE_LINK_TEST_DIR) +
-                      "/connection/interop_websocket_server.py");
-  const std::uint16_t port = python.read_port(std::chrono::seconds(20));
-  ASSERT_NE(port, 0) << "the Python websockets server did not start (python3-websockets)";
+class Interop : public ::testing::Test {
+ protected:
+  // Starts the Python server (its largest message given by `max_size` when not empty) and
+  // opens a link to it; aborts the test when either fails.
+  WebSocketLink& open(std::string max_size = {}) {
+    python_.emplace(
+        std::string(KESTRUNE_TIDE_LINK_TEST_DIR) + "/connection/interop_websocket_server.py",
+        std::move(max_size));
+    const std::uint16_t port = python_->read_port(std::chrono::seconds(20));
+    if (port == 0)
+      ADD_FAILURE() << "the Python websockets server did not start (python3-websockets)";
+    if (port != 0) result_ = driver.open("ws://127.0.0.1:" + std::to_string(port));
+    if (result_ && !*result_) ADD_FAILURE() << to_string(result_->error());
+    if (!result_ || !*result_) std::abort();
+    return **result_;
+  }
 
   LinkDriver driver;
-  auto result = driver.open("ws://127.0.0.1:" + std::to_string(port));
-  ASSERT_TRUE(result);
-  ASSERT_TRUE(*result) << to_string(result->error());
-  WebSocketLink& link = **result;
+  std::optional<PythonServer> python_;
+  std::optional<Result<WebSocketLink, ClientError>> result_;
+};
+
+TEST_F(Interop, PythonWebsocketsServer) {
+  WebSocketLink& link = open();
   const auto next_text = [&]() -> std::string {
     if (!driver.pump_until(link, [&] { return !link.frames().empty(); })) return "<nothing>";
     IncomingFrame frame = std::move(link.frames().front());
@@ -117,6 +133,24 @@ TEST(Interop, PythonWebsocketsServer) {
   // The server's ping is answered while the client only pumps.
   ASSERT_TRUE(link.send_text("ping me"));
   EXPECT_EQ(next_text(), "pong received");
+}
+
+// The server closes with 1009 part-way through a message over its limit while the client still
+// writes it: the connection ends with the close, and the write's message outlives the end.
+TEST_F(Interop, PythonWebsocketsServerClosingPartWayThroughALargeMessage) {
+  WebSocketLink& link = open(std::to_string(1024 * 1024));
+  std::string large = "[";
+  while (large.size() < 4 * 1024 * 1024) large += "{\"cmd\":\"Say\",\"text\":\"a long line\"},";
+  large.back() = ']';
+  ASSERT_TRUE(link.send_text(large));
+  ASSERT_TRUE(link.send_text("[\"queued\"]"));
+  ASSERT_TRUE(driver.pump_until(link, [&] { return !link.is_open(); }));
+  const auto* error = std::get_if<ClientError>(&link.frames().back());
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(to_string(*error), "Connection closed normally");
+  // Dropped as the client handle drops it: the write in flight is cut and its handler runs.
+  result_.reset();
+  driver.io.poll();
 }
 
 }  // namespace

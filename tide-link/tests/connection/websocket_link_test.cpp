@@ -192,6 +192,101 @@ TEST_F(WebSocketLinkTest, ADroppedConnectionIsTheLastEntry) {
   EXPECT_EQ(capture.count("--> [error] " + to_string(error)), 1u);
 }
 
+// Printable text that deflate cannot shrink much, so that a compressed message too is copied
+// into the WebSocket layer's write buffer in many pieces.
+std::string incompressible_text(std::size_t size) {
+  std::string text(size, ' ');
+  std::uint32_t state = 12345;
+  for (char& c : text) {
+    state = state * 1103515245u + 12345u;
+    c = static_cast<char>('!' + (state >> 16) % 94);
+  }
+  return text;
+}
+
+bool connection_over(const TestServer& server) {
+  const auto frames = server.received_frames();
+  return !frames.empty() && (frames.back().kind == ReceivedFrame::Kind::Close ||
+                             frames.back().kind == ReceivedFrame::Kind::Disconnected);
+}
+
+// However the connection ends while a multi-megabyte message is still being written, the
+// message stays alive until its write has finished (the sanitizer build sees any read of freed
+// memory) and nothing queued behind it is written.
+TEST_F(WebSocketLinkTest, EndingWhileALargeMessageIsWrittenLeavesTheWriteItsMessage) {
+  enum class Trigger { BeforeTheWrite, DuringTheWrite };
+  struct Case {
+    const char* name;
+    std::size_t server_limit;
+    Trigger trigger;
+    // Makes the connection end; null: the message over the server's limit does.
+    std::function<void(TestServer&, WebSocketLink&)> end;
+    // The link's last entry, or "" when the owner dropped the link.
+    std::string error;
+  };
+  const std::string closed = "Connection closed normally";
+  const Case cases[] = {
+      {"the server's close frame", kMaxMessageBytes, Trigger::BeforeTheWrite,
+       [](TestServer& server, WebSocketLink&) {
+         server.send_raw(TestServer::encode_frame(0x8, std::string("\x03\xe8", 2)));
+       },
+       closed},
+      // The close or, when the server has shut its socket first, the failed write.
+      {"the server's close 1009 for a message over its limit", 1024 * 1024, Trigger::DuringTheWrite,
+       nullptr, "any"},
+      {"the server dropping the connection", kMaxMessageBytes, Trigger::DuringTheWrite,
+       [](TestServer& server, WebSocketLink&) { server.drop_connection(); }, "any"},
+      {"the keep-alive loss", kMaxMessageBytes, Trigger::DuringTheWrite,
+       [](TestServer&, WebSocketLink& link) { link.end_as_timed_out(); },
+       "IO error: The socket was closed due to a timeout"},
+      {"the owner dropping the link", kMaxMessageBytes, Trigger::DuringTheWrite, nullptr, ""},
+  };
+  const std::string large = incompressible_text(8 * 1024 * 1024);
+  for (bool deflate : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (deflate ? ", deflate" : ""));
+      TestServerOptions options = with_deflate(deflate);
+      options.max_client_message_bytes = c.server_limit;
+      TestServer server(options);
+      std::optional<WebSocketLink> link = open(server);
+      if (c.trigger == Trigger::BeforeTheWrite) {
+        // Sent before the link reads again, so it is read while the write is under way.
+        c.end(server, *link);
+        ASSERT_TRUE(server.wait_until_sent());
+      }
+      ASSERT_TRUE(link->send_text(large));
+      ASSERT_TRUE(link->send_ping());
+      ASSERT_TRUE(link->send_text("[\"queued\"]"));
+      if (c.trigger == Trigger::DuringTheWrite && c.end) c.end(server, *link);
+      if (c.error.empty()) {
+        link.reset();
+      } else {
+        ASSERT_TRUE(driver.pump_until(*link, [&] { return !link->is_open(); }));
+        ASSERT_FALSE(link->frames().empty());
+        const auto* error = std::get_if<ClientError>(&link->frames().back());
+        ASSERT_NE(error, nullptr) << text_of(link->frames().back());
+        EXPECT_TRUE(ends_connection(*error)) << *error;
+        if (c.error != "any") {
+          EXPECT_EQ(to_string(*error), c.error);
+        }
+        EXPECT_EQ(to_string(link->send_text("[]").error()),
+                  "Trying to work with closed connection");
+      }
+      // The server reads on until its connection is over: the write in flight goes on after the
+      // end and finishes or fails, with its handler run.
+      ASSERT_TRUE(driver.run_until([&] {
+        if (link) link->pump();
+        return connection_over(server);
+      }));
+      link.reset();
+      driver.io.poll();
+      for (const std::string& text : server.received_texts()) {
+        EXPECT_NE(text, "[\"queued\"]");
+      }
+    }
+  }
+}
+
 TEST_F(WebSocketLinkTest, AnIdlePumpReturnsWithNothing) {
   TestServer server;
   WebSocketLink link = open(server);

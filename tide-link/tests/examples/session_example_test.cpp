@@ -100,6 +100,9 @@ TEST_F(SessionExampleTest, AFailedConnectionExitsWithTheErrorText) {
                 "connection failed: Archipelago refused connection: invalid or missing password"),
             std::string::npos)
       << run.output;
+  // Only the full error, without the event's placeholder.
+  EXPECT_EQ(run.output.find("a full error is available elsewhere"), std::string::npos)
+      << run.output;
   EXPECT_TRUE(room.said().empty());
 }
 

@@ -8,6 +8,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,15 +21,18 @@
 #include "tide_link/client/connect_options.h"
 #include "tide_link/client/connected_session.h"
 #include "tide_link/client/idle_watch.h"
+#include "tide_link/connection/received_bytes.h"
 
 namespace tide_link {
 
 // Once connected, a connection on which nothing arrives is probed with a ping and then given up
 // as lost: WebSocket "IO error: The socket was closed due to a timeout" (see IdleWatch).
 //
-// A handshake that has not ended in Connected or a refusal this long after it started fails, so
-// that a server that accepts and then stays silent does not hold the client for ever.
-inline constexpr std::chrono::seconds kHandshakeTimeout{30};
+// A handshake fails once nothing at all has been received from the server for this long (from
+// the start of the TCP connection on; any byte counts, also one of a large message still coming
+// in), so that a server that accepts and then stays silent does not hold the client for ever,
+// while a slow one that keeps sending is waited for.
+inline constexpr std::chrono::seconds kHandshakeSilenceLimit{30};
 
 class ArchipelagoClient {
  public:
@@ -52,8 +56,13 @@ class ArchipelagoClient {
   // the last event of a poll can end a connected handle.
   std::vector<ClientEvent> poll_events();
 
-  // Drops the session or handshake, and with it the socket: disconnected holding Ended.
+  // Drops the session or handshake, and with it the socket: disconnected holding Ended. Returns
+  // at once, also while a host-name lookup is pending (as do the destructor and assignment).
   void end();
+
+  // Bytes received from the server so far, below TLS: during the handshake (both attempts of
+  // the scheme rule) and once connected.
+  std::uint64_t bytes_received() const;
 
  private:
   friend ArchipelagoClient connect_client(std::string, std::string, std::optional<std::string>,
@@ -68,12 +77,13 @@ class ArchipelagoClient {
   // Declared first so that it goes last: the socket and the handshake live on it.
   std::unique_ptr<boost::asio::io_context> io_;
   std::variant<std::unique_ptr<Handshake>, ConnectedSession, ClientError> state_;
+  ReceivedBytesCounter received_ = std::make_shared<ReceivedBytes>();
   Clock clock_;
   IdleWatch idle_;
 };
 
 // A handle in state connecting; touches no network, file or thread until the first poll.
-// `clock` measures the handshake timeout and the quiet time of a connected link (the steady
+// `clock` measures the handshake's silence and the quiet time of a connected link (the steady
 // clock when absent). Cannot fail.
 ArchipelagoClient connect_client(std::string url, std::string slot_name,
                                  std::optional<std::string> game, ConnectOptions options,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tide_link/client/items_handling.h"
+#include "tide_link/connection/tcp_connect.h"
 #include "tide_link/connection/tls_client_config.h"
 #include "tide_link/env/env.h"
 #include "tide_link/interned_string.h"
@@ -28,6 +29,8 @@ struct ConnectOptions {
   // The file seam the data-package cache works through; absent means posix_env(). Shared, as
   // the cache's file work may outlive the connection that started it.
   std::shared_ptr<Env> cache_env;
+  // Turns the server's host name into addresses; absent means the system's resolver.
+  std::shared_ptr<TcpResolver> resolver;
 };
 
 }  // namespace tide_link

@@ -58,9 +58,10 @@ class Socket {
 };
 
 // Opens a socket (see open_websocket_link): `url` must carry its scheme ("ws://" or "wss://");
-// `tls` replaces the built-in root certificates; `resolver` defaults to the system's.
+// `tls` replaces the built-in root certificates; `resolver` defaults to the system's; the bytes
+// received go into `received` when given.
 boost::asio::awaitable<Result<Socket, ClientError>> open_socket(
     std::string url, std::shared_ptr<const TlsClientConfig> tls,
-    std::shared_ptr<TcpResolver> resolver = nullptr);
+    std::shared_ptr<TcpResolver> resolver = nullptr, ReceivedBytesCounter received = nullptr);
 
 }  // namespace tide_link

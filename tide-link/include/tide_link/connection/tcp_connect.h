@@ -4,6 +4,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,20 @@ class TcpResolver {
   resolve(std::string host, std::uint16_t port) = 0;
 };
 
-// The operating system's resolver; the lookup runs on Asio's own resolver thread.
+using Addresses = std::vector<boost::asio::ip::tcp::endpoint>;
+
+// A lookup that blocks its thread until it has the addresses or the failure.
+using BlockingLookup =
+    std::function<Result<Addresses, IoError>(const std::string& host, std::uint16_t port)>;
+
+// A resolver that runs `lookup` on the process-wide lookup pool (see lookup_pool). The result
+// reaches the awaiting side only while it lives: it may be dropped, its io_context with it,
+// while a lookup runs, which then finishes touching only what it owns; a lookup nobody awaits
+// any more by the time a thread is free is not made at all.
+std::shared_ptr<TcpResolver> pooled_resolver(BlockingLookup lookup);
+
+// The operating system's resolver (getaddrinfo), as a pooled resolver, so that dropping a
+// client never waits for a name server.
 std::shared_ptr<TcpResolver> system_resolver();
 
 struct TcpConnection {

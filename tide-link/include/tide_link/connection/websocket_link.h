@@ -21,6 +21,7 @@
 #include <variant>
 
 #include "tide_link/client/client_error.h"
+#include "tide_link/connection/received_bytes.h"
 #include "tide_link/connection/tcp_connect.h"
 #include "tide_link/connection/tls_client_config.h"
 #include "tide_link/result.h"
@@ -80,6 +81,9 @@ class WebSocketLink {
   // of life.
   std::uint64_t frames_received() const;
 
+  // Every byte received on the TCP connection so far, below TLS (see ReceivedBytes).
+  std::uint64_t bytes_received() const;
+
   // Ends the connection as one that went silent: closes TCP and appends the WebSocket error of a
   // timed-out connection as the last entry. Does nothing once the connection has ended.
   void end_as_timed_out();
@@ -97,9 +101,11 @@ class WebSocketLink {
 // client first, with `tls` or the built-in roots; on a TLS failure once more, over a new TCP
 // connection, with the operating system's trust store), then the upgrade with the
 // permessage-deflate offer. `url` must carry its scheme. Must run on the client's io_context.
-// Fails with WebSocket for URL, TLS and upgrade failures, Io for resolution and TCP failures.
+// Every byte received on its TCP connections, from the TLS handshake on, is added to
+// `received` (a counter of its own when null). Fails with WebSocket for URL, TLS and upgrade
+// failures, Io for resolution and TCP failures.
 boost::asio::awaitable<Result<WebSocketLink, ClientError>> open_websocket_link(
     std::string url, std::shared_ptr<const TlsClientConfig> tls,
-    std::shared_ptr<TcpResolver> resolver);
+    std::shared_ptr<TcpResolver> resolver, ReceivedBytesCounter received = nullptr);
 
 }  // namespace tide_link
