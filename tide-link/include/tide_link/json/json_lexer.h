@@ -241,7 +241,7 @@ class JsonLexer {
       }
       if (error_message_ != nullptr) return false;
     } else if constexpr (std::is_same_v<Tree, JsonValue>) {
-      auto& stack = r_.member_stack_;
+      auto& stack = member_stack();
       const std::size_t base = stack.size();
       while (object_has_next_key(first, more) && more) {
         if (!read_key(key) || !read_colon()) break;
@@ -264,6 +264,9 @@ class JsonLexer {
       out = JsonValue(JsonObject::from_unsorted(
           std::span<JsonObject::Member>(stack.data() + base, stack.size() - base)));
       stack.resize(base);
+      constexpr std::size_t kKeptMembers = std::size_t{1} << 14;
+      if (base == 0 && stack.capacity() > kKeptMembers)
+        std::vector<JsonObject::Member>().swap(stack);
     } else {
       BufferedObject members;
       while (object_has_next_key(first, more) && more) {
@@ -277,6 +280,14 @@ class JsonLexer {
     ++r_.cursor_;  // the closing brace, seen by object_has_next_key
     ++r_.budget_;
     return true;
+  }
+
+  // Members of the objects being read into JsonValues, innermost last. Kept per thread across
+  // objects and documents, so that each object is allocated once, at its final size; a very large
+  // one is given back when the outermost object is done.
+  static std::vector<JsonObject::Member>& member_stack() {
+    thread_local std::vector<JsonObject::Member> stack;
+    return stack;
   }
 
   // Takes one from the nesting budget and consumes the opening bracket or brace at the cursor.

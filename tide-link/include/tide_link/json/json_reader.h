@@ -75,9 +75,6 @@ class JsonReader {
   const char* end_;
   int budget_ = kNestingBudget;
   std::string scratch_;  // decoded strings that held escapes
-  // Members of the objects being read into JsonValues, innermost last; reused across objects so
-  // that each object is allocated once, at its final size.
-  std::vector<JsonObject::Member> member_stack_;
 };
 
 // Skips whitespace, then reads one value into a JsonValue.
