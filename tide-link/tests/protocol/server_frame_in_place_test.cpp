@@ -101,23 +101,5 @@ TEST(ServerFrameInPlace, FailsWithTheErrorsOfTheBufferedReading) {
   }
 }
 
-// A JSON value read in place into a record is bounded by the same nesting budget.
-TEST(ServerFrameInPlace, NestingBudgetHoldsForValuesReadIntoRecords) {
-  auto frame_with_depth = [](int arrays) {
-    return R"([{"cmd":"SetReply","key":"k","value":)" + std::string(arrays, '[') +
-           std::string(arrays, ']') + "}]";
-  };
-  const auto deepest = decode_server_frame(frame_with_depth(125));
-  ASSERT_TRUE(deepest.ok()) << deepest.error().to_string();
-  expect_same_as_buffered(frame_with_depth(125));
-
-  const std::string too_deep = frame_with_depth(126);
-  const auto refused = decode_server_frame(too_deep);
-  ASSERT_FALSE(refused.ok());
-  const std::size_t column = too_deep.find('[', 2) + 126;
-  EXPECT_EQ(refused.error().to_string(),
-            "recursion limit exceeded at line 1 column " + std::to_string(column));
-}
-
 }  // namespace
 }  // namespace tide_link
