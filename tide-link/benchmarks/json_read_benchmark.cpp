@@ -1,7 +1,7 @@
 // Reading a data-package-shaped JSON text of about 1 MiB into a JsonValue, side by side with
 // RapidJSON's DOM parse and nlohmann-json's parse of the same bytes. Prints each one's throughput
-// and our ratio to each (the fastest of ten interleaved repetitions, so that other work on the
-// machine disturbs the comparison as little as possible).
+// and our ratio to each, from the medians of ten randomly interleaved repetitions, so that other
+// work on the machine disturbs the comparison as little as possible.
 //
 //   build/<dir>/tide-link/benchmarks/json_read_benchmark [benchmark flags]
 
@@ -177,20 +177,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
       if (run.error_occurred || run.iterations == 0) continue;
-      // The fastest of repetitions when there are several, else the single run.
-      const bool is_fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
-      if (!is_fastest && run.run_type != Run::RT_Iteration) continue;
+      // The median of repetitions when there are several, else the single run.
+      const bool is_median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (!is_median && run.run_type != Run::RT_Iteration) continue;
       const std::string name = run.run_name.function_name;
-      if (!is_fastest && megabytes_per_second_.count(name) != 0 && !single_runs_.count(name))
+      if (!is_median && megabytes_per_second_.count(name) != 0 && !single_runs_.count(name))
         continue;
       const double seconds_per_iteration =
           run.cpu_accumulated_time / static_cast<double>(run.iterations);
       megabytes_per_second_[name] =
           static_cast<double>(data_package().size()) / seconds_per_iteration / 1e6;
-      if (is_fastest) {
+      if (is_median) {
         single_runs_.erase(name);
-        fastest_runs_.insert(name);
-      } else if (!fastest_runs_.count(name)) {
+        median_runs_.insert(name);
+      } else if (!median_runs_.count(name)) {
         single_runs_.insert(name);
       }
     }
@@ -208,7 +208,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     };
     const double ours = rate("BM_TideLink_JsonValue");
     if (ours > 0 && rate("BM_RapidJson_Dom") > 0) {
-      std::printf("JsonValue / RapidJSON DOM: %.2f (target at least 0.50)\n",
+      std::printf("JsonValue / RapidJSON DOM: %.2f (target at least 0.60)\n",
                   ours / rate("BM_RapidJson_Dom"));
     }
     if (ours > 0 && rate("BM_Nlohmann_Parse") > 0) {
@@ -220,13 +220,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> megabytes_per_second_;
   std::set<std::string> single_runs_;
-  std::set<std::string> fastest_runs_;
+  std::set<std::string> median_runs_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Without flags: ten interleaved repetitions of the four value readers, reported by the fastest.
+  // Without flags: ten interleaved repetitions of the four value readers, reported by the median.
   // The typed-record reading runs when asked for (--benchmark_filter=Records): the churn of its
   // hash maps through the allocator would disturb the comparison if interleaved with it.
   std::vector<char*> arguments(argv, argv + argc);

@@ -2,6 +2,7 @@
 #include <string>
 #include <utility>
 
+#include "packet_body_source.h"
 #include "tide_link/json/record_reader.h"
 #include "tide_link/protocol/bounce.h"
 
@@ -20,8 +21,10 @@ ReadResult<InternalBounced> read_internal_bounced(BufferedValue body) {
   return json::read_record<InternalBounced>(body);
 }
 
-ReadResult<Bounce> read_bounced(BufferedValue body) {
-  auto read = read_internal_bounced(std::move(body));
+namespace {
+
+// A death notice's data must fit: it is not read as a plain message instead.
+ReadResult<Bounce> bounce_from(ReadResult<InternalBounced> read) {
   if (!read) return Err(std::move(read).error());
   InternalBounced& bounced = *read;
   Bounce bounce{std::move(bounced.games), std::move(bounced.slots), std::move(bounced.tags),
@@ -31,11 +34,20 @@ ReadResult<Bounce> read_bounced(BufferedValue body) {
     bounce.payload = BounceData{std::move(bounced.data)};
     return bounce;
   }
-  // Data that does not fit refuses the packet: it is not read as a plain message instead.
   auto death = read_death_link(bounced.data.value_or(JsonValue()));
   if (!death) return Err(std::move(death).error());
   bounce.payload = std::move(*death);
   return bounce;
+}
+
+}  // namespace
+
+ReadResult<Bounce> read_bounced(BufferedValue body) {
+  return bounce_from(read_internal_bounced(std::move(body)));
+}
+
+ReadResult<Bounce> read_bounced(PacketBodySource& body) {
+  return bounce_from(json::SpecReader<InternalBounced>::read(body));
 }
 
 }  // namespace tide_link

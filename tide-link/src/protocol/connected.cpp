@@ -2,6 +2,7 @@
 
 #include "network_player_fields.h"
 #include "network_slot_fields.h"
+#include "packet_body_source.h"
 #include "tide_link/json/record_reader.h"
 
 namespace tide_link {
@@ -21,6 +22,10 @@ inline const auto& json_spec(json::JsonSpecTag<Connected>) {
 
 ReadResult<Connected> read_connected(BufferedValue body) {
   return json::read_record<Connected>(body);
+}
+
+ReadResult<Connected> read_connected(PacketBodySource& body) {
+  return json::SpecReader<Connected>::read(body);
 }
 
 }  // namespace tide_link

@@ -1,5 +1,6 @@
 #include "tide_link/protocol/connection_refused.h"
 
+#include "packet_body_source.h"
 #include "tide_link/json/record_reader.h"
 
 namespace tide_link {
@@ -12,6 +13,10 @@ inline const auto& json_spec(json::JsonSpecTag<ConnectionRefused>) {
 
 ReadResult<ConnectionRefused> read_connection_refused(BufferedValue body) {
   return json::read_record<ConnectionRefused>(body);
+}
+
+ReadResult<ConnectionRefused> read_connection_refused(PacketBodySource& body) {
+  return json::SpecReader<ConnectionRefused>::read(body);
 }
 
 ReadResult<std::vector<std::string>> read_string_list(const BufferedValue& value) {

@@ -2,6 +2,7 @@
 // the bytes of a cache file. Both paths share the record declarations.
 #include <utility>
 
+#include "packet_body_source.h"
 #include "tide_link/json/record_reader.h"
 #include "tide_link/protocol/data_package.h"
 
@@ -34,6 +35,10 @@ inline const auto& json_spec(json::JsonSpecTag<DataPackage>) {
 
 ReadResult<DataPackage> read_data_package(BufferedValue body) {
   return json::read_record<DataPackage>(body);
+}
+
+ReadResult<DataPackage> read_data_package(PacketBodySource& body) {
+  return json::SpecReader<DataPackage>::read(body);
 }
 
 ReadResult<GameData> read_cached_game_data(std::string_view bytes) {

@@ -1,5 +1,6 @@
 #include "tide_link/protocol/data_storage_replies.h"
 
+#include "packet_body_source.h"
 #include "tide_link/json/record_reader.h"
 
 namespace tide_link {
@@ -23,8 +24,16 @@ ReadResult<Retrieved> read_retrieved(BufferedValue body) {
   return json::read_record<Retrieved>(body);
 }
 
+ReadResult<Retrieved> read_retrieved(PacketBodySource& body) {
+  return json::SpecReader<Retrieved>::read(body);
+}
+
 ReadResult<SetReply> read_set_reply(BufferedValue body) {
   return json::read_record<SetReply>(body);
+}
+
+ReadResult<SetReply> read_set_reply(PacketBodySource& body) {
+  return json::SpecReader<SetReply>::read(body);
 }
 
 }  // namespace tide_link

@@ -1,5 +1,6 @@
 #include "tide_link/protocol/invalid_packet.h"
 
+#include "packet_body_source.h"
 #include "tide_link/json/record_reader.h"
 
 namespace tide_link {
@@ -12,6 +13,10 @@ inline const auto& json_spec(json::JsonSpecTag<InvalidPacket>) {
 
 ReadResult<InvalidPacket> read_invalid_packet(BufferedValue body) {
   return json::read_record<InvalidPacket>(body);
+}
+
+ReadResult<InvalidPacket> read_invalid_packet(PacketBodySource& body) {
+  return json::SpecReader<InvalidPacket>::read(body);
 }
 
 }  // namespace tide_link

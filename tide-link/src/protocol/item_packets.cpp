@@ -1,6 +1,7 @@
 #include "tide_link/protocol/item_packets.h"
 
 #include "network_item_fields.h"
+#include "packet_body_source.h"
 #include "tide_link/json/record_reader.h"
 
 namespace tide_link {
@@ -22,8 +23,16 @@ ReadResult<ReceivedItems> read_received_items(BufferedValue body) {
   return json::read_record<ReceivedItems>(body);
 }
 
+ReadResult<ReceivedItems> read_received_items(PacketBodySource& body) {
+  return json::SpecReader<ReceivedItems>::read(body);
+}
+
 ReadResult<LocationInfo> read_location_info(BufferedValue body) {
   return json::read_record<LocationInfo>(body);
+}
+
+ReadResult<LocationInfo> read_location_info(PacketBodySource& body) {
+  return json::SpecReader<LocationInfo>::read(body);
 }
 
 }  // namespace tide_link

@@ -1,3 +1,4 @@
+#include "packet_body_source.h"
 #include "protocol/network_item_fields.h"
 #include "protocol/network_text_fields.h"
 #include "tide_link/protocol/network_print.h"
@@ -158,6 +159,10 @@ const json::TaggedEnumSpec<NetworkPrint>& network_print_spec() {
 
 ReadResult<NetworkPrint> read_network_print(const BufferedValue& body) {
   return network_print_spec().read_buffered(body);
+}
+
+ReadResult<NetworkPrint> read_network_print(PacketBodySource& body) {
+  return network_print_spec().read(body);
 }
 
 }  // namespace tide_link

@@ -1,5 +1,6 @@
 #include "tide_link/protocol/plain_print.h"
 
+#include "packet_body_source.h"
 #include "tide_link/json/record_reader.h"
 
 namespace tide_link {
@@ -12,6 +13,10 @@ inline const auto& json_spec(json::JsonSpecTag<PlainPrint>) {
 
 ReadResult<PlainPrint> read_plain_print(BufferedValue body) {
   return json::read_record<PlainPrint>(body);
+}
+
+ReadResult<PlainPrint> read_plain_print(PacketBodySource& body) {
+  return json::SpecReader<PlainPrint>::read(body);
 }
 
 }  // namespace tide_link

@@ -1,5 +1,6 @@
 #include "tide_link/protocol/room_info.h"
 
+#include "packet_body_source.h"
 #include "protocol_value_readers.h"
 #include "room_value_fields.h"
 #include "tide_link/json/record_reader.h"
@@ -24,6 +25,10 @@ inline const auto& json_spec(json::JsonSpecTag<RoomInfo>) {
 
 ReadResult<RoomInfo> read_room_info(BufferedValue body) {
   return json::read_record<RoomInfo>(body);
+}
+
+ReadResult<RoomInfo> read_room_info(PacketBodySource& body) {
+  return json::SpecReader<RoomInfo>::read(body);
 }
 
 ReadResult<InternedSet> read_interned_set(const BufferedValue& value) {

@@ -1,6 +1,7 @@
 #include "tide_link/protocol/room_update.h"
 
 #include "network_player_fields.h"
+#include "packet_body_source.h"
 #include "room_value_fields.h"
 #include "tide_link/json/record_reader.h"
 
@@ -21,6 +22,10 @@ inline const auto& json_spec(json::JsonSpecTag<RoomUpdate>) {
 
 ReadResult<RoomUpdate> read_room_update(BufferedValue body) {
   return json::read_record<RoomUpdate>(body);
+}
+
+ReadResult<RoomUpdate> read_room_update(PacketBodySource& body) {
+  return json::SpecReader<RoomUpdate>::read(body);
 }
 
 }  // namespace tide_link

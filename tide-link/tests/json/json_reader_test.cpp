@@ -313,5 +313,37 @@ TEST(JsonReader, ErrorWithoutPositionTakesTheByteLastConsumed) {
   EXPECT_EQ((ReadError{"no position"}).to_string(), "no position");
 }
 
+// Objects read into JSON values share one member buffer per thread: a read that fails inside
+// nested objects, or one of an object larger than the buffer keeps between reads, leaves nothing
+// behind for the next read.
+TEST(JsonReader, ReadsAfterAFailedOrVeryLargeObjectAreUnaffected) {
+  const auto written_document = [](const std::string& text) {
+    auto value = json_read_document(text);
+    if (!value) return "error: " + value.error().to_string();
+    std::string out;
+    json_write_value(out, *value);
+    return out;
+  };
+  EXPECT_EQ(written_document(R"({"a":{"b":{"c":1,"d":[{"e":2},}}}})"),
+            "error: expected value at line 1 column 31");
+  EXPECT_EQ(written_document(R"({"z":{"y":1},"x":2})"), R"({"x":2,"z":{"y":1}})");
+
+  std::string large = "{";
+  constexpr int kMembers = 20000;
+  for (int i = 0; i < kMembers; ++i) {
+    large += (i > 0 ? ",\"k" : "\"k") + std::to_string(kMembers - 1 - i) +
+             "\":{\"v\":" + std::to_string(i) + "}";
+  }
+  large += "}";
+  for (int pass = 0; pass < 2; ++pass) {
+    const auto value = json_read_document(large);
+    ASSERT_TRUE(value.ok()) << value.error().to_string();
+    ASSERT_EQ(value->if_object()->size(), static_cast<std::size_t>(kMembers));
+    EXPECT_EQ(*value->find("k0")->find("v"), JsonValue(kMembers - 1));
+    EXPECT_EQ(*value->find("k19999")->find("v"), JsonValue(0));
+  }
+  EXPECT_EQ(written_document(R"({"b":[{"d":1,"c":2}],"a":{}})"), R"({"a":{},"b":[{"c":2,"d":1}]})");
+}
+
 }  // namespace
 }  // namespace tide_link

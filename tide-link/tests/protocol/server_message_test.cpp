@@ -180,22 +180,26 @@ TEST(DecodeServerFrame, MatchesEveryCommandNameExactly) {
 }
 
 TEST(DecodeServerFrame, NestingBudget) {
-  // The frame's array is level 1 and the packet level 2; a member value may open levels 3 to 127.
-  auto frame_with_depth = [](int arrays) {
-    return R"([{"cmd":"Print","text":"a","deep":)" + std::string(arrays, '[') +
-           std::string(arrays, ']') + "}]";
-  };
-  const auto deepest = decode_server_frame(frame_with_depth(125));
-  ASSERT_TRUE(deepest.ok()) << deepest.error().to_string();
-  EXPECT_EQ(deepest->size(), 1u);
+  // The frame's array is level 1 and the packet level 2; a member value may open levels 3 to 127,
+  // whether the record skips it or reads it into a JSON value.
+  for (const std::string packet_start :
+       {R"([{"cmd":"Print","text":"a","deep":)", R"([{"cmd":"SetReply","key":"k","value":)"}) {
+    SCOPED_TRACE(packet_start);
+    auto frame_with_depth = [&](int arrays) {
+      return packet_start + std::string(arrays, '[') + std::string(arrays, ']') + "}]";
+    };
+    const auto deepest = decode_server_frame(frame_with_depth(125));
+    ASSERT_TRUE(deepest.ok()) << deepest.error().to_string();
+    EXPECT_EQ(deepest->size(), 1u);
 
-  const std::string too_deep = frame_with_depth(126);
-  const auto refused = decode_server_frame(too_deep);
-  ASSERT_FALSE(refused.ok());
-  // Names the 126th opening bracket of the member, the 128th open container.
-  const std::size_t column = too_deep.find('[', 2) + 126;
-  EXPECT_EQ(refused.error().to_string(),
-            "recursion limit exceeded at line 1 column " + std::to_string(column));
+    const std::string too_deep = frame_with_depth(126);
+    const auto refused = decode_server_frame(too_deep);
+    ASSERT_FALSE(refused.ok());
+    // Names the 126th opening bracket of the member, the 128th open container.
+    const std::size_t column = too_deep.find('[', 2) + 126;
+    EXPECT_EQ(refused.error().to_string(),
+              "recursion limit exceeded at line 1 column " + std::to_string(column));
+  }
 }
 
 }  // namespace

@@ -42,6 +42,10 @@
 
 namespace tide_link {
 
+namespace lexing {
+class JsonLexer;
+}
+
 // The state of one reading pass over a whole JSON text in memory. The text must outlive it.
 class JsonReader {
  public:
@@ -64,16 +68,13 @@ class JsonReader {
   ReadError locate(ReadError error) const;
 
  private:
-  friend class JsonLexer;  // the steps' implementation
+  friend class lexing::JsonLexer;  // the steps' implementation (json_lexer.h)
 
   const char* begin_;
   const char* cursor_;
   const char* end_;
   int budget_ = kNestingBudget;
   std::string scratch_;  // decoded strings that held escapes
-  // Members of the objects being read into JsonValues, innermost last; reused across objects so
-  // that each object is allocated once, at its final size.
-  std::vector<JsonObject::Member> member_stack_;
 };
 
 // Skips whitespace, then reads one value into a JsonValue.
@@ -86,40 +87,42 @@ ReadStatus json_skip_value(JsonReader& reader);
 // Skips whitespace and reads the value at hand as a token: a scalar is consumed whole (a string
 // token's text is valid until the next step); at an opening bracket or brace only the kind is
 // returned and nothing is consumed.
-ReadResult<JsonToken> json_read_token(JsonReader& reader);
+inline ReadResult<JsonToken> json_read_token(JsonReader& reader);
 // Skips whitespace; when a null follows, consumes it and returns true; otherwise consumes nothing
 // and returns false. Fails at the end of the text or inside a misspelt null.
-ReadResult<bool> json_read_token_if_null(JsonReader& reader);
+inline ReadResult<bool> json_read_token_if_null(JsonReader& reader);
 
 // Before each element of an array whose "[" is consumed: true when an element follows (its first
 // byte not consumed), false when the next byte is "]" (not consumed). `first` is set by the
 // caller before the first call; the step clears it.
-ReadResult<bool> json_array_has_next(JsonReader& reader, bool& first);
+inline ReadResult<bool> json_array_has_next(JsonReader& reader, bool& first);
 // Before each member of an object whose "{" is consumed: true when a key follows (its quotation
 // mark not consumed), false when the next byte is "}" (not consumed).
-ReadResult<bool> json_object_has_next_key(JsonReader& reader, bool& first);
+inline ReadResult<bool> json_object_has_next_key(JsonReader& reader, bool& first);
 // Consumes the key's opening quotation mark and reads the key (escapes decoded).
 ReadResult<std::string> json_read_key(JsonReader& reader);
 // As json_read_key; the view is valid until the next step.
-ReadResult<std::string_view> json_read_key_view(JsonReader& reader);
+inline ReadResult<std::string_view> json_read_key_view(JsonReader& reader);
 // json_object_has_next_key, then json_read_key_view; nullopt at the end of the object.
-ReadResult<std::optional<std::string_view>> json_next_key(JsonReader& reader, bool& first);
+inline ReadResult<std::optional<std::string_view>> json_next_key(JsonReader& reader, bool& first);
 // Skips whitespace and consumes the ":" after a key.
-ReadStatus json_read_colon(JsonReader& reader);
+inline ReadStatus json_read_colon(JsonReader& reader);
 
 // Skips whitespace and opens the array or object whose "[" or "{" is next: takes one from the
 // nesting budget ("recursion limit exceeded" for a 128th open container) and consumes the byte.
-ReadStatus json_begin_array(JsonReader& reader);
-ReadStatus json_begin_object(JsonReader& reader);
+inline ReadStatus json_begin_array(JsonReader& reader);
+inline ReadStatus json_begin_object(JsonReader& reader);
 // Closes an array or object: consumes "]" or "}" and gives the budget back. A reader that stopped
 // early meets "trailing comma" or "trailing characters" here.
-ReadStatus json_end_array(JsonReader& reader);
-ReadStatus json_end_object(JsonReader& reader);
+inline ReadStatus json_end_array(JsonReader& reader);
+inline ReadStatus json_end_object(JsonReader& reader);
 // After the top-level value only whitespace may follow ("trailing characters").
-ReadStatus json_end_document(JsonReader& reader);
+inline ReadStatus json_end_document(JsonReader& reader);
 
 // One whole document: a value with only whitespace after it.
 ReadResult<JsonValue> json_read_document(std::string_view text);
 ReadResult<BufferedValue> json_read_buffered_document(std::string_view text);
 
 }  // namespace tide_link
+
+#include "tide_link/json/json_lexer.h"  // IWYU pragma: export

@@ -205,9 +205,21 @@ class RecordSpec {
  private:
   static constexpr std::size_t kNoField = static_cast<std::size_t>(-1);
 
-  std::size_t find_field(std::string_view key) const {
+  // Keys are short: comparing bytes in place beats a call to memcmp.
+  static bool same_key(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+
+  // Members mostly come in declaration order, so the field after the last one found is tried
+  // first.
+  std::size_t find_field(std::string_view key, std::size_t likely) const {
+    if (likely < kFieldCount && same_key(keys_[likely], key)) return likely;
     for (std::size_t i = 0; i < kFieldCount; ++i) {
-      if (keys_[i] == key) return i;
+      if (same_key(keys_[i], key)) return i;
     }
     return kNoField;
   }
@@ -237,6 +249,7 @@ class RecordSpec {
   ReadResult<R> read_object(Source& source) const {
     R record{};
     std::bitset<kFieldCount == 0 ? 1 : kFieldCount> seen;
+    std::size_t likely = 0;
     if (auto begun = source.begin_object(); !begun) return Err(std::move(begun).error());
     for (;;) {
       auto more = source.next_member();
@@ -244,7 +257,7 @@ class RecordSpec {
       if (!*more) break;
       auto key = source.key();
       if (!key) return Err(close_after_error(source, std::move(key).error(), true));
-      const std::size_t index = find_field(*key);
+      const std::size_t index = find_field(*key, likely);
       if (index == kNoField) {
         if (unknown_keys_ == UnknownKeys::Refuse) {
           return Err(close_after_error(source, unknown_field_error(*key, keys_), true));
@@ -258,6 +271,7 @@ class RecordSpec {
         return Err(close_after_error(source, duplicate_field_error(keys_[index]), true));
       }
       seen.set(index);
+      likely = index + 1;
       auto value_source = source.value();
       if (!value_source) {
         return Err(close_after_error(source, std::move(value_source).error(), true));
