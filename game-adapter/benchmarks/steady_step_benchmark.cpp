@@ -156,6 +156,33 @@ void BM_SteadyStepHeartbeatOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_SteadyStepHeartbeatOnly)->Unit(benchmark::kMicrosecond);
 
+// The step's parts, on the same run: the history entered again, and the delivery run alone.
+void BM_SteadyEnqueueHistory(benchmark::State& state) {
+  Run& run = delivered_run();
+  for (auto _ : state) {
+    if (!run.ok ||
+        !kestrune_client_core::enqueue_history(*run.journal, *run.adapter, run.history)) {
+      state.SkipWithError("enqueue failed");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_SteadyEnqueueHistory)->Unit(benchmark::kMicrosecond);
+
+void BM_SteadyRunDeliveriesHeartbeatOnly(benchmark::State& state) {
+  Run& run = delivered_run();
+  for (auto _ : state) {
+    state.PauseTiming();
+    run.game_turn();
+    state.ResumeTiming();
+    if (!run.ok || !kestrune_client_core::run_deliveries(*run.journal, *run.adapter, *run.store)) {
+      state.SkipWithError("run failed");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_SteadyRunDeliveriesHeartbeatOnly)->Unit(benchmark::kMicrosecond);
+
 // Delivering every item of a fresh run in delivery runs; the time is the client's alone (the
 // game's turns subtracted), reported per item.
 void BM_DeliverEndToEnd(benchmark::State& state) {
@@ -178,8 +205,7 @@ void BM_DeliverEndToEnd(benchmark::State& state) {
     const auto client_time = (Clock::now() - start) - run->game_time;
     state.SetIterationTime(std::chrono::duration<double>(client_time).count());
     state.counters["ms_per_item"] =
-        std::chrono::duration<double, std::milli>(client_time).count() /
-        static_cast<double>(items);
+        std::chrono::duration<double, std::milli>(client_time).count() / static_cast<double>(items);
   }
 }
 BENCHMARK(BM_DeliverEndToEnd)

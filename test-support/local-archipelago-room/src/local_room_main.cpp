@@ -2,11 +2,12 @@
 // without a real server. It serves one room with the slot the demo patch names, and writes that
 // patch.
 //
-//   local-archipelago-room serve [--port N] [--seconds N]
+//   local-archipelago-room serve [--port N] [--seconds N] [--items N]
 //       Listens on 127.0.0.1:N (default 38281; 0: a free port of the system's choice) until
 //       killed, or for N seconds. Once the slot has connected, it is handed a few supported
-//       rewards and one reward the client does not support. Prints "listening on ws://127.0.0.1:N"
-//       once clients may connect.
+//       rewards and one reward the client does not support, or with --items N that many supported
+//       rewards (for measuring a client that holds many). Prints "listening on
+//       ws://127.0.0.1:N" once clients may connect.
 //   local-archipelago-room write-patch PATH
 //       Writes the demo patch archive (.apzol2) for that room to PATH.
 //
@@ -37,7 +38,7 @@ void request_stop(int) { stop_requested = true; }
 
 int usage() {
   std::fprintf(stderr,
-               "usage: local-archipelago-room serve [--port N] [--seconds N]\n"
+               "usage: local-archipelago-room serve [--port N] [--seconds N] [--items N]\n"
                "       local-archipelago-room write-patch PATH\n");
   return 2;
 }
@@ -53,7 +54,19 @@ std::optional<std::uint64_t> parse_count(std::string_view text, std::uint64_t ma
   return value;
 }
 
-int serve(std::uint16_t port, std::optional<std::uint64_t> seconds) {
+// N supported rewards, their item ids running through 1 to 188.
+std::vector<tide_link::NetworkItem> many_items(std::uint64_t count) {
+  std::vector<tide_link::NetworkItem> items;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    items.push_back({.item = static_cast<std::int64_t>(1 + i % 188),
+                     .location = 5,
+                     .player = local_archipelago_room::kSendingSlot});
+  }
+  return items;
+}
+
+int serve(std::uint16_t port, std::optional<std::uint64_t> seconds,
+          std::optional<std::uint64_t> item_count) {
   std::signal(SIGINT, request_stop);
   std::signal(SIGTERM, request_stop);
   std::optional<archipelago_test_server::TestServer> server;
@@ -79,8 +92,10 @@ int serve(std::uint16_t port, std::optional<std::uint64_t> seconds) {
     const bool connected = room.wait_until([&] { return room.connected_slot().has_value(); },
                                            std::chrono::milliseconds(100));
     if (connected && !handed) {
-      room.give_items(local_archipelago_room::demo_items(), local_archipelago_room::kDemoSlot);
-      std::printf("handed %zu items to slot %u\n", local_archipelago_room::demo_items().size(),
+      const auto items =
+          item_count ? many_items(*item_count) : local_archipelago_room::demo_items();
+      room.give_items(items, local_archipelago_room::kDemoSlot);
+      std::printf("handed %zu items to slot %u\n", items.size(),
                   static_cast<unsigned>(local_archipelago_room::kDemoSlot));
       std::fflush(stdout);
       handed = true;
@@ -107,12 +122,16 @@ int main(int argc, char** argv) {
   if (args[0] != "serve") return usage();
   std::uint16_t port = local_archipelago_room::kDefaultPort;
   std::optional<std::uint64_t> seconds;
+  std::optional<std::uint64_t> item_count;
   for (std::size_t i = 1; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) return usage();
     if (args[i] == "--port") {
       const auto value = parse_count(args[i + 1], 65535);
       if (!value) return usage();
       port = static_cast<std::uint16_t>(*value);
+    } else if (args[i] == "--items") {
+      item_count = parse_count(args[i + 1], 100000);
+      if (!item_count) return usage();
     } else if (args[i] == "--seconds") {
       seconds = parse_count(args[i + 1], 86400);
       if (!seconds) return usage();
@@ -120,5 +139,5 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  return serve(port, seconds);
+  return serve(port, seconds, item_count);
 }
