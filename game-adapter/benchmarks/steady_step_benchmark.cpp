@@ -14,13 +14,13 @@
 #include <optional>
 #include <vector>
 
+#include "../../kestrune-client-core/tests/runner/scripted_session.h"
 #include "fault_env/temp_dir.h"
 #include "fault_env/turn_taking_env.h"
 #include "game_adapter/game_adapter.h"
 #include "game_adapter/run_preparation.h"
-#include "kestrune_client_core/delivery_run.h"
 #include "kestrune_client_core/host_store.h"
-#include "kestrune_client_core/item_history.h"
+#include "kestrune_client_core/session_runner.h"
 #include "kestrune_file_bridge/document_io.h"
 #include "kestrune_file_bridge/snapshot.h"
 #include "simulated_game/simulated_game.h"
@@ -29,10 +29,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using kestrune_client_core::DeliveryJournal;
-using kestrune_client_core::HistoryItem;
 
-// A prepared run, its adapter and a bound journal holding `items` items, beside a simulated game.
+// A prepared run and its adapter beside a simulated game, and a session runner over a scripted
+// session whose history holds `items` supported rewards, delivered into an unbound host store.
 struct Run {
   explicit Run(std::size_t items) {
     game_adapter_test::write_patch_archive(dir / "original.apzol2",
@@ -52,24 +51,20 @@ struct Run {
     game = std::make_unique<test_support::SimulatedGame>(tide_link::posix_env(), options);
     store.emplace(profile.journal_path);
 
-    const auto slot_data = game_adapter_test::slot_data_for(game_adapter_test::valid_patch());
-    auto identity =
-        adapter->check_session_against_patch({"Zolvin 2", "ZV2-7741-HOLLOW", 0, 3}, slot_data);
-    if (!identity) return;
-    auto bound = store->bind(*identity);
-    if (!bound) return;
-    auto reconciled = kestrune_client_core::reconcile_snapshot(*identity, *bound);
-    if (!reconciled) return;
-    journal.emplace(std::move(*reconciled));
+    auto script = connector.next();
+    script->slot_data = game_adapter_test::slot_data_for(game_adapter_test::valid_patch());
+    script->server = {"Zolvin 2", "ZV2-7741-HOLLOW", 0, 3};
     // Supported rewards only (ids 1 to 188), so that every record reaches the game.
     for (std::size_t i = 0; i < items; ++i) {
-      history.push_back({i, static_cast<std::int64_t>(1 + i % 188)});
+      script->history.push_back({i, static_cast<std::int64_t>(1 + i % 188)});
     }
-    if (!kestrune_client_core::enqueue_history(*journal, *adapter, history)) return;
+    script->connect_with({kestrune_client_core::testing::received_items(0)});
+    runner.emplace(kestrune_client_core::RunnerConfig{"ws://localhost:38281", "Player3", "Zolvin 2",
+                                                      std::nullopt, true, std::chrono::seconds(2),
+                                                      std::chrono::milliseconds(100)},
+                   connector, now);
     // The game's turns are timed apart from the client's.
     env.on_sleep = [this] { game_turn(); };
-    game_turn();
-    game_turn();
     ok = true;
   }
 
@@ -79,18 +74,29 @@ struct Run {
     game_time += Clock::now() - start;
   }
 
-  // One step's work with the game: history into the journal, the check, the delivery run.
+  // One runner step, 25 ms after the last.
   bool step() {
-    return kestrune_client_core::enqueue_history(*journal, *adapter, history).ok() &&
-           kestrune_client_core::check_journal_against_history(*journal, history).ok() &&
-           kestrune_client_core::run_deliveries(*journal, *adapter, *store).ok();
+    now += std::chrono::milliseconds(25);
+    return runner->step(now, *adapter, *store).ok();
   }
 
   bool all_completed() const {
+    const auto& journal = runner->journal();
+    if (!journal || journal->records.empty()) return false;
     for (const auto& [id, record] : journal->records) {
       if (!(record.state == kestrune_client_core::DeliveryState::completed())) return false;
     }
     return true;
+  }
+
+  // Steps, the game beating before each as it would between steps 25 ms apart, until every
+  // record is Completed.
+  bool deliver_all() {
+    for (int steps = 0; ok && !all_completed(); ++steps) {
+      game_turn();
+      if (steps > 100 || !step()) return false;
+    }
+    return ok;
   }
 
   test_support::TempDir dir;
@@ -99,23 +105,19 @@ struct Run {
   std::optional<game_adapter::GameAdapter> adapter;
   std::unique_ptr<test_support::SimulatedGame> game;
   std::optional<kestrune_client_core::HostStore> store;
-  std::optional<DeliveryJournal> journal;
-  std::vector<HistoryItem> history;
+  kestrune_client_core::testing::ScriptedConnector connector;
+  kestrune_client_core::Instant now = kestrune_client_core::Instant{} + std::chrono::hours(1);
+  std::optional<kestrune_client_core::SessionRunner> runner;
   Clock::duration game_time{};
   bool ok = false;
 };
 
 // A run whose 1,000 items are all delivered, shared by the steady benchmarks.
 Run& delivered_run() {
-  static Run* run = [] {
-    auto* made = new Run(1000);
-    for (int steps = 0; made->ok && !made->all_completed(); ++steps) {
-      made->game_turn();  // a step sees the game beat, as one 25 ms apart would
-      if (steps > 100 || !made->step()) made->ok = false;
-    }
-    return made;
-  }();
-  return *run;
+  static Run run(1000);
+  static const bool delivered = run.deliver_all();
+  if (!delivered) run.ok = false;
+  return run;
 }
 
 void BM_ReadAndParseSnapshot(benchmark::State& state) {
@@ -152,36 +154,9 @@ void BM_SteadyStepHeartbeatOnly(benchmark::State& state) {
       return;
     }
   }
-  state.counters["records"] = static_cast<double>(run.journal->records.size());
+  state.counters["records"] = static_cast<double>(run.runner->journal()->records.size());
 }
 BENCHMARK(BM_SteadyStepHeartbeatOnly)->Unit(benchmark::kMicrosecond);
-
-// The step's parts, on the same run: the history entered again, and the delivery run alone.
-void BM_SteadyEnqueueHistory(benchmark::State& state) {
-  Run& run = delivered_run();
-  for (auto _ : state) {
-    if (!run.ok ||
-        !kestrune_client_core::enqueue_history(*run.journal, *run.adapter, run.history)) {
-      state.SkipWithError("enqueue failed");
-      return;
-    }
-  }
-}
-BENCHMARK(BM_SteadyEnqueueHistory)->Unit(benchmark::kMicrosecond);
-
-void BM_SteadyRunDeliveriesHeartbeatOnly(benchmark::State& state) {
-  Run& run = delivered_run();
-  for (auto _ : state) {
-    state.PauseTiming();
-    run.game_turn();
-    state.ResumeTiming();
-    if (!run.ok || !kestrune_client_core::run_deliveries(*run.journal, *run.adapter, *run.store)) {
-      state.SkipWithError("run failed");
-      return;
-    }
-  }
-}
-BENCHMARK(BM_SteadyRunDeliveriesHeartbeatOnly)->Unit(benchmark::kMicrosecond);
 
 // Delivering every item of a fresh run in delivery runs; the time is the client's alone (the
 // game's turns subtracted), reported per item.
@@ -195,12 +170,9 @@ void BM_DeliverEndToEnd(benchmark::State& state) {
     }
     run->game_time = {};
     const auto start = Clock::now();
-    for (int steps = 0; !run->all_completed(); ++steps) {
-      run->game_turn();
-      if (steps > 100 || !run->step()) {
-        state.SkipWithError("step failed");
-        return;
-      }
+    if (!run->deliver_all()) {
+      state.SkipWithError("delivery failed");
+      return;
     }
     const auto client_time = (Clock::now() - start) - run->game_time;
     state.SetIterationTime(std::chrono::duration<double>(client_time).count());

@@ -176,7 +176,18 @@ tide_link::Result<RunnerStatus> SessionRunner::step(Instant now, GameAdapter& ad
   DeliveryJournal& journal = *journal_;
   if (history_complete_) {
     const std::vector<HistoryItem> history = client_->history();
-    auto entered = enqueue_history(journal, adapter, history);
+    // Items entered at an earlier step are not asked about again: the adapter maps an item the
+    // same way at every step, and no record ever leaves the journal, so entering them again
+    // would change nothing. A history that no longer begins with them is entered whole.
+    std::size_t skip = 0;
+    if (entered_history_.size() <= history.size() &&
+        std::equal(entered_history_.begin(), entered_history_.end(), history.begin())) {
+      skip = entered_history_.size();
+    }
+    std::size_t entered_now = 0;
+    auto entered = enqueue_history(journal, adapter, std::span(history).subspan(skip), entered_now);
+    entered_history_.assign(history.begin(),
+                            history.begin() + static_cast<std::ptrdiff_t>(skip + entered_now));
     if (!entered) return Err(entered.error());
     auto checked = check_journal_against_history(journal, history);
     if (!checked) return Err(checked.error());

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <map>
 #include <utility>
 
 #include "kestrune_file_bridge/ack.h"
@@ -24,11 +26,32 @@ namespace {
 
 constexpr std::chrono::milliseconds kAckPollInterval{10};
 
+// Finds `key` in `map`, trying first the entry after the one found last: a runner step asks
+// about its records in key order, the order of the game's maps too, so that is where the next
+// answer usually is. `last` must point into `map` or be empty.
+template <class Map>
+typename Map::const_iterator find_from_last(const Map& map,
+                                            std::optional<typename Map::const_iterator>& last,
+                                            const std::string& key) {
+  if (last) {
+    const auto next = std::next(*last);
+    if (next != map.end() && next->first == key) return *(last = next);
+    if ((*last)->first == key) return *last;
+  }
+  const auto found = map.find(key);
+  if (found != map.end()) last = found;
+  return found;
+}
+
 }  // namespace
 
 struct BridgeClient::SnapshotCache {
   std::string read_area;  // the current read lands here; see read_document_into
   SnapshotParser parser;
+  // The entries found last in the parser's current snapshot; cleared with each new parse.
+  std::uint64_t lookup_generation = 0;
+  std::optional<std::map<std::string, Effect>::const_iterator> last_receipt;
+  std::optional<std::map<std::string, bool>::const_iterator> last_state;
 };
 
 tide_link::Status<std::string> default_slot_data_check(const Profile& profile,
@@ -201,10 +224,16 @@ tide_link::Result<bool> BridgeClient::is_effect_applied(const Effect& effect) {
   auto polled = snapshot_for_question();
   if (!polled) return Err(std::move(polled).error());
   const Snapshot& snapshot = **polled;
-  const auto receipt = snapshot.receipts.find(effect.id);
+  SnapshotCache& cache = *snapshot_cache_;
+  if (cache.lookup_generation != cache.parser.generation()) {
+    cache.lookup_generation = cache.parser.generation();
+    cache.last_receipt.reset();
+    cache.last_state.reset();
+  }
+  const auto receipt = find_from_last(snapshot.receipts, cache.last_receipt, effect.id);
   if (receipt == snapshot.receipts.end()) return false;
   if (receipt->second != effect) return Err(std::string("receipt payload mismatch"));
-  const auto state = snapshot.permanent_states.find(effect.id);
+  const auto state = find_from_last(snapshot.permanent_states, cache.last_state, effect.id);
   if (state == snapshot.permanent_states.end()) {
     return Err(std::string("no permanent-state observation"));
   }

@@ -26,6 +26,7 @@ void merge_kept(Map& kept, Map& reduced, const KeptMapMembers::Plan& plan) {
 }  // namespace
 
 const tide_link::ReadResult<Snapshot>& SnapshotParser::parse(std::string_view text) {
+  ++generation_;
   if (parsed_ && (receipts_.kept() || states_.kept()) && parse_reduced(text)) {
     last_path_ = Path::kReduced;
     return parsed_;

@@ -78,6 +78,8 @@ class SessionRunner {
   std::unique_ptr<HistoryFence> fence_;
   bool validated_ = false;
   bool history_complete_ = false;
+  // The leading items of the history already entered into the journal, each with its effect.
+  std::vector<HistoryItem> entered_history_;
   bool armed_ = true;
 };
 

@@ -18,6 +18,7 @@
 //
 // One thread at a time.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ class SnapshotParser {
   // The answer of the last call (an error before the first).
   const tide_link::ReadResult<Snapshot>& last() const { return parsed_; }
 
+  // Moves at every call: what pointed into an earlier answer may no longer be valid.
+  std::uint64_t generation() const { return generation_; }
+
   // How the last call came to its answer; for tests and benchmarks.
   enum class Path { kWhole, kReduced };
   Path last_path() const { return last_path_; }
@@ -51,6 +55,7 @@ class SnapshotParser {
   std::vector<MemberSpan> members_;
   std::string reduced_;
   Path last_path_ = Path::kWhole;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace kestrune_file_bridge
