@@ -176,21 +176,28 @@ tide_link::Result<RunnerStatus> SessionRunner::step(Instant now, GameAdapter& ad
   DeliveryJournal& journal = *journal_;
   if (history_complete_) {
     const std::vector<HistoryItem> history = client_->history();
-    // Items entered at an earlier step are not asked about again: the adapter maps an item the
-    // same way at every step, and no record ever leaves the journal, so entering them again
-    // would change nothing. A history that no longer begins with them is entered whole.
-    std::size_t skip = 0;
-    if (entered_history_.size() <= history.size() &&
-        std::equal(entered_history_.begin(), entered_history_.end(), history.begin())) {
-      skip = entered_history_.size();
+    // What an earlier step did with the history is not done again while the history still begins
+    // with what it saw: the adapter maps an item the same way at every step, and no record ever
+    // leaves the journal, so entering those items again would change nothing; and every record
+    // the journal gained since the last passing check came from this history.
+    if (!(seen_history_.size() <= history.size() &&
+          std::equal(seen_history_.begin(), seen_history_.end(), history.begin()))) {
+      entered_items_ = 0;
+      history_checked_ = false;
+      seen_history_ = history;
+    } else if (seen_history_.size() != history.size()) {
+      seen_history_ = history;
     }
     std::size_t entered_now = 0;
-    auto entered = enqueue_history(journal, adapter, std::span(history).subspan(skip), entered_now);
-    entered_history_.assign(history.begin(),
-                            history.begin() + static_cast<std::ptrdiff_t>(skip + entered_now));
+    auto entered =
+        enqueue_history(journal, adapter, std::span(history).subspan(entered_items_), entered_now);
+    entered_items_ += entered_now;
     if (!entered) return Err(entered.error());
-    auto checked = check_journal_against_history(journal, history);
-    if (!checked) return Err(checked.error());
+    if (!history_checked_) {
+      auto checked = check_journal_against_history(journal, history);
+      if (!checked) return Err(checked.error());
+      history_checked_ = true;
+    }
     auto report = run_deliveries(journal, adapter, store);
     if (!report) return Err(report.error().text());
     auto reported = report_progress_when_due(now, report->observation);

@@ -78,8 +78,11 @@ class SessionRunner {
   std::unique_ptr<HistoryFence> fence_;
   bool validated_ = false;
   bool history_complete_ = false;
-  // The leading items of the history already entered into the journal, each with its effect.
-  std::vector<HistoryItem> entered_history_;
+  // The history as the last step saw it; how many of its leading items are in the journal, each
+  // with its effect; whether the journal passed the check against it.
+  std::vector<HistoryItem> seen_history_;
+  std::size_t entered_items_ = 0;
+  bool history_checked_ = false;
   bool armed_ = true;
 };
 

@@ -323,7 +323,14 @@ TEST_F(SessionRunnerTest, HistoryEnteredAtAnEarlierStepIsNotMappedAgain) {
   EXPECT_EQ(game.lookup_calls(), 4u);
   EXPECT_EQ(runner().journal()->records.size(), 4u);
 
-  // The same index with another item: the history no longer begins with what was entered.
+  // A record the history does not hold, found by the check after a history change (the checks of
+  // the unchanged history passed), then the same index with another item.
+  first->history.pop_back();
+  auto absent = step_at(t0 + 60ms);
+  ASSERT_FALSE(absent);
+  EXPECT_EQ(absent.error(), "journal effect " + received_effect_key(3) +
+                                " is absent from server item history; delivery paused");
+  first->history.push_back({3, 103});
   first->history[1].item_id = 777;
   auto reused = step_at(t0 + 75ms);
   ASSERT_FALSE(reused);
