@@ -47,7 +47,7 @@ void KeptMapMembers::plan(std::string_view value, bool known, Plan& plan) const 
   std::size_t still_there = 0;
   for (std::size_t i = 0; i < plan.members.size(); ++i) {
     const MemberSpan& member = plan.members[i];
-    const auto found = members_.find(std::string(member.raw_key));
+    const auto found = members_.find(member.raw_key);
     if (found == members_.end()) {
       plan.changed.push_back(i);
       continue;
@@ -57,6 +57,7 @@ void KeptMapMembers::plan(std::string_view value, bool known, Plan& plan) const 
   }
   if (still_there < members_.size()) {
     std::unordered_set<std::string_view> present;
+    present.reserve(plan.members.size());
     for (const auto& member : plan.members) present.insert(member.raw_key);
     for (const auto& [key, bytes] : members_) {
       if (present.count(key) == 0) plan.removed.push_back(key);
@@ -101,7 +102,12 @@ void KeptMapMembers::keep(std::string_view value, const Plan& plan) {
       for (const auto& key : plan.removed) members_.erase(key);
       for (std::size_t index : plan.changed) {
         const MemberSpan& member = plan.members[index];
-        members_[std::string(member.raw_key)] = std::string(member_bytes(value, member));
+        const auto bytes = member_bytes(value, member);
+        if (auto found = members_.find(member.raw_key); found != members_.end()) {
+          found->second.assign(bytes);
+        } else {
+          members_.emplace(std::string(member.raw_key), std::string(bytes));
+        }
       }
       return;
   }

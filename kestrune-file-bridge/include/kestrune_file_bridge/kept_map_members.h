@@ -5,6 +5,7 @@
 // is the map key a parser gives it.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,8 +46,17 @@ class KeptMapMembers {
  private:
   void keep_anew(std::string_view value);
 
+  // Looks keys up by view, so that a lookup copies nothing.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const {
+      return std::hash<std::string_view>{}(key);
+    }
+  };
+
   std::string bytes_;
-  std::unordered_map<std::string, std::string> members_;  // raw key -> value bytes
+  std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>>
+      members_;  // raw key -> value bytes
   bool members_kept_ = false;
 };
 
