@@ -176,23 +176,16 @@ tide_link::Result<RunnerStatus> SessionRunner::step(Instant now, GameAdapter& ad
   DeliveryJournal& journal = *journal_;
   if (history_complete_) {
     const std::vector<HistoryItem> history = client_->history();
-    // What an earlier step did with the history is not done again while the history still begins
-    // with what it saw: the adapter maps an item the same way at every step, and no record ever
-    // leaves the journal, so entering those items again would change nothing; and every record
-    // the journal gained since the last passing check came from this history.
+    auto entered = enqueue_history(journal, adapter, history);
+    if (!entered) return Err(entered.error());
+    // The check is made again only when the history no longer begins with the one the last step
+    // saw: every record the journal gained since the last passing check came from a history that
+    // this one begins with.
     if (!(seen_history_.size() <= history.size() &&
           std::equal(seen_history_.begin(), seen_history_.end(), history.begin()))) {
-      entered_items_ = 0;
       history_checked_ = false;
-      seen_history_ = history;
-    } else if (seen_history_.size() != history.size()) {
-      seen_history_ = history;
     }
-    std::size_t entered_now = 0;
-    auto entered =
-        enqueue_history(journal, adapter, std::span(history).subspan(entered_items_), entered_now);
-    entered_items_ += entered_now;
-    if (!entered) return Err(entered.error());
+    if (seen_history_ != history) seen_history_ = history;
     if (!history_checked_) {
       auto checked = check_journal_against_history(journal, history);
       if (!checked) return Err(checked.error());

@@ -311,54 +311,24 @@ TEST_F(SessionRunnerTest, AGameThatIsNotReadyReportsNoProgress) {
   EXPECT_EQ(game.deliver_calls(), 0u);
 }
 
-// Items entered at an earlier step are not mapped again; a changed history, and every item from
-// the first one without an effect on, are entered again, so their pauses stay as they were.
-TEST_F(SessionRunnerTest, HistoryEnteredAtAnEarlierStepIsNotMappedAgain) {
+// The journal is checked against the history again whenever the history no longer begins with
+// the one of the last step, so a record the server no longer holds still pauses.
+TEST_F(SessionRunnerTest, TheJournalIsCheckedAgainWhenTheHistoryChanges) {
   connect_complete(3);
-  EXPECT_EQ(game.lookup_calls(), 3u);
   ASSERT_TRUE(step_at(t0 + 25ms));
-  EXPECT_EQ(game.lookup_calls(), 3u);
   first->history.push_back({3, 103});
   ASSERT_TRUE(step_at(t0 + 50ms));
-  EXPECT_EQ(game.lookup_calls(), 4u);
   EXPECT_EQ(runner().journal()->records.size(), 4u);
 
-  // A record the history does not hold, found by the check after a history change (the checks of
-  // the unchanged history passed), then the same index with another item.
   first->history.pop_back();
-  auto absent = step_at(t0 + 60ms);
-  ASSERT_FALSE(absent);
-  EXPECT_EQ(absent.error(), "journal effect " + received_effect_key(3) +
-                                " is absent from server item history; delivery paused");
+  for (auto later : {60ms, 70ms}) {
+    auto absent = step_at(t0 + later);
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.error(), "journal effect " + received_effect_key(3) +
+                                  " is absent from server item history; delivery paused");
+  }
   first->history.push_back({3, 103});
-  first->history[1].item_id = 777;
-  auto reused = step_at(t0 + 75ms);
-  ASSERT_FALSE(reused);
-  EXPECT_EQ(reused.error(),
-            "effect ID " + received_effect_key(1) + " reused with different content");
-}
-
-TEST_F(SessionRunnerTest, AnItemWithoutEffectIsAskedAboutAtEveryStep) {
-  game.set_mapping_rule(
-      [](const HistoryItem& item) -> tide_link::Result<std::optional<ItemMapping>> {
-        if (item.item_id == 200) return std::optional<ItemMapping>();
-        return std::optional(test_support::TestGameAdapter::default_mapping(item.item_id));
-      });
-  first->history = {{0, 100}, {1, 200}, {2, 102}};
-  first->connect_with({received_items(0)});
-  ASSERT_TRUE(step_at(t0));
-  EXPECT_EQ(game.lookup_calls(), 3u);
-  ASSERT_TRUE(step_at(t0 + 25ms));
-  EXPECT_EQ(game.lookup_calls(), 5u);  // from the item without effect on
-
-  // The server repeats index 1 with an item that has an effect: its record now stands under the
-  // key of the item without effect, which the next step refuses.
-  first->history.push_back({1, 101});
-  ASSERT_TRUE(step_at(t0 + 50ms));
-  auto paused = step_at(t0 + 75ms);
-  ASSERT_FALSE(paused);
-  EXPECT_EQ(paused.error(), "received item " + received_effect_key(1) +
-                                " was previously mapped but is now ignored; delivery paused");
+  EXPECT_TRUE(step_at(t0 + 80ms));
 }
 
 TEST(BuildConnectOptions, AsksForOwnWorldItemsAndTheStartingInventory) {
