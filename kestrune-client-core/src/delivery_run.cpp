@@ -75,6 +75,7 @@ tide_link::Result<DeliveryReport, EffectError> run_deliveries(DeliveryJournal& j
   if (!observation) return Err(observation.error());
   DeliveryReport report{std::move(*observation), {}};
   if (!report.observation.identity || !report.observation.ready.is_ready()) return report;
+  report.outcomes.reserve(journal.records.size());
 
   for (auto& [id, record] : journal.records) {
     auto examined = examine(journal, adapter, store, record);

@@ -25,6 +25,14 @@ std::string received_effect_key(std::uint64_t index) {
 
 tide_link::Status<> enqueue_history(DeliveryJournal& journal, GameAdapter& adapter,
                                     std::span<const HistoryItem> history) {
+  std::size_t entered = 0;
+  return enqueue_history(journal, adapter, history, entered);
+}
+
+tide_link::Status<> enqueue_history(DeliveryJournal& journal, GameAdapter& adapter,
+                                    std::span<const HistoryItem> history, std::size_t& entered) {
+  entered = 0;
+  bool all_mapped = true;
   for (const HistoryItem& item : history) {
     std::string key = received_effect_key(item.index);
     auto mapping = adapter.lookup_item_mapping(item);
@@ -36,11 +44,13 @@ tide_link::Status<> enqueue_history(DeliveryJournal& journal, GameAdapter& adapt
         return Err("received item " + key +
                    " was previously mapped but is now ignored; delivery paused");
       }
+      all_mapped = false;
       continue;
     }
     Effect effect{std::move(key), (*mapping)->kind, std::move((*mapping)->payload)};
-    auto entered = journal.enqueue(effect);
-    if (!entered) return Err(entered.error().text());
+    auto enqueued = journal.enqueue(effect);
+    if (!enqueued) return Err(enqueued.error().text());
+    if (all_mapped) ++entered;
   }
   return tide_link::ok_status();
 }

@@ -176,10 +176,26 @@ tide_link::Result<RunnerStatus> SessionRunner::step(Instant now, GameAdapter& ad
   DeliveryJournal& journal = *journal_;
   if (history_complete_) {
     const std::vector<HistoryItem> history = client_->history();
-    auto entered = enqueue_history(journal, adapter, history);
+    // What an earlier step did with the history is not done again while the history still begins
+    // with the one it saw: every record the journal gained since the last passing check came
+    // from a history that this one begins with; and with an adapter whose mapping is fixed, items
+    // already entered would enter again unchanged, since no record ever leaves the journal.
+    if (!(seen_history_.size() <= history.size() &&
+          std::equal(seen_history_.begin(), seen_history_.end(), history.begin()))) {
+      entered_items_ = 0;
+      history_checked_ = false;
+    }
+    if (seen_history_ != history) seen_history_ = history;
+    const std::size_t skip = adapter.item_mappings_fixed() ? entered_items_ : 0;
+    std::size_t entered_now = 0;
+    auto entered = enqueue_history(journal, adapter, std::span(history).subspan(skip), entered_now);
+    entered_items_ = skip + entered_now;
     if (!entered) return Err(entered.error());
-    auto checked = check_journal_against_history(journal, history);
-    if (!checked) return Err(checked.error());
+    if (!history_checked_) {
+      auto checked = check_journal_against_history(journal, history);
+      if (!checked) return Err(checked.error());
+      history_checked_ = true;
+    }
     auto report = run_deliveries(journal, adapter, store);
     if (!report) return Err(report.error().text());
     auto reported = report_progress_when_due(now, report->observation);

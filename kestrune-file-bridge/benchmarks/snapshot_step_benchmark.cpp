@@ -1,8 +1,9 @@
-// What one runner step costs the bridge: the runner asks is_effect_applied for every permanent
-// journal record at every step, and each question reads snapshot.json afresh. Measured here for
-// 1,000 questions against a snapshot with 10,000 receipts, beside one bare read and parse of the
-// same file; the ratio of the two is the figure to watch. (Effect ids are kept short here so
-// that 10,000 receipts and their permanent states fit in the 1 MiB a document may hold.)
+// What one runner step costs the bridge: the runner observes the game once and then asks
+// is_effect_applied for every permanent journal record, each question answered from that look.
+// Measured here for 1,000 questions against a snapshot with 10,000 receipts, beside one bare read
+// and parse of the same file; the ratio of the two is the figure to watch. (Effect ids are kept
+// short here so that 10,000 receipts and their permanent states fit in the 1 MiB a document may
+// hold.)
 
 #include <benchmark/benchmark.h>
 
@@ -148,6 +149,7 @@ void BM_StepOfThousandIsEffectApplied(benchmark::State& state) {
   std::vector<kestrune_client_core::Effect> asked;
   for (int i = 0; i < kQuestions; ++i) asked.push_back(effect(i * 7));
   for (auto _ : state) {
+    if (!b.client->observe_game().identity) std::abort();
     for (const auto& e : asked) {
       auto applied = b.client->is_effect_applied(e);
       if (!applied || !*applied) std::abort();

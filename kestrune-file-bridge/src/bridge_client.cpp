@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
+#include <map>
 #include <utility>
 
 #include "kestrune_file_bridge/ack.h"
 #include "kestrune_file_bridge/command_record.h"
 #include "kestrune_file_bridge/document_io.h"
 #include "kestrune_file_bridge/role_lock.h"
+#include "kestrune_file_bridge/snapshot_parser.h"
 #include "kestrune_file_bridge/unique_id.h"
 
 namespace kestrune_file_bridge {
@@ -23,16 +26,32 @@ namespace {
 
 constexpr std::chrono::milliseconds kAckPollInterval{10};
 
+// Finds `key` in `map`, trying first the entry after the one found last: a runner step asks
+// about its records in key order, the order of the game's maps too, so that is where the next
+// answer usually is. `last` must point into `map` or be empty.
+template <class Map>
+typename Map::const_iterator find_from_last(const Map& map,
+                                            std::optional<typename Map::const_iterator>& last,
+                                            const std::string& key) {
+  if (last) {
+    const auto next = std::next(*last);
+    if (next != map.end() && next->first == key) return *(last = next);
+    if ((*last)->first == key) return *last;
+  }
+  const auto found = map.find(key);
+  if (found != map.end()) last = found;
+  return found;
+}
+
 }  // namespace
 
 struct BridgeClient::SnapshotCache {
   std::string read_area;  // the current read lands here; see read_document_into
-  bool filled = false;
-  std::string bytes;  // the bytes `parsed` came from
-  tide_link::ReadResult<Snapshot> parsed = tide_link::Err(tide_link::ReadError{});
-  // The verdict of check_snapshot on `parsed`, for `checks_generation`.
-  std::optional<std::uint64_t> checks_generation;
-  tide_link::Status<std::string> checks = tide_link::ok_status();
+  SnapshotParser parser;
+  // The entries found last in the parser's current snapshot; cleared with each new parse.
+  std::uint64_t lookup_generation = 0;
+  std::optional<std::map<std::string, Effect>::const_iterator> last_receipt;
+  std::optional<std::map<std::string, bool>::const_iterator> last_state;
 };
 
 tide_link::Status<std::string> default_slot_data_check(const Profile& profile,
@@ -74,7 +93,7 @@ tide_link::Result<BridgeClient> BridgeClient::set_capabilities(BridgeClient clie
     return Err(std::string("unsupported capability or profile effect mapping"));
   }
   client.capabilities_ = capabilities;
-  ++client.checks_generation_;
+  client.look_ = false;
   return client;
 }
 
@@ -109,7 +128,7 @@ tide_link::Status<std::string> BridgeClient::begin_session(
   }
   session_ = std::move(record);
   heartbeat_tracker_.clear();
-  ++checks_generation_;
+  look_ = false;
   return tide_link::ok_status();
 }
 
@@ -143,31 +162,25 @@ tide_link::Status<std::string> BridgeClient::check_snapshot(const Snapshot& snap
 }
 
 tide_link::Result<const Snapshot*> BridgeClient::poll_snapshot() {
+  auto polled = read_and_check_snapshot();
+  if (!polled) look_ = false;
+  return polled;
+}
+
+tide_link::Result<const Snapshot*> BridgeClient::read_and_check_snapshot() {
   if (!session_) return Err(std::string("not paired"));
   SnapshotCache& cache = *snapshot_cache_;
   const auto path = bridge_file(kSnapshotFileName);
-  // The bytes on disk decide every answer; only identical bytes reuse the earlier parse.
-  bool unchanged = false;
-  if (cache.filled) {
-    auto same = document_equals(*env_, path, cache.bytes);
-    if (!same) return Err(std::move(same).error());
-    unchanged = *same;
-  }
-  if (!unchanged) {
-    auto read = read_document_into(*env_, path, cache.read_area);
-    if (!read) return Err(std::move(read).error());
-    cache.bytes.assign(cache.read_area.data(), *read);
-    cache.parsed = parse_snapshot(cache.bytes);
-    cache.filled = true;
-    cache.checks_generation.reset();
-  }
-  if (!cache.parsed) return Err(path.string() + ": " + cache.parsed.error().to_string());
-  const Snapshot& snapshot = *cache.parsed;
-  if (cache.checks_generation != checks_generation_) {
-    cache.checks = check_snapshot(snapshot);
-    cache.checks_generation = checks_generation_;
-  }
-  if (!cache.checks) return Err(cache.checks.error());
+  auto read = read_document_into(*env_, path, cache.read_area);
+  if (!read) return Err(std::move(read).error());
+  const auto& parsed = cache.parser.parse(std::string_view(cache.read_area.data(), *read));
+  if (!parsed) return Err(path.string() + ": " + parsed.error().to_string());
+  const Snapshot& snapshot = *parsed;
+  if (auto checked = check_snapshot(snapshot); !checked) return Err(std::move(checked).error());
+  return heartbeat_verdict(snapshot);
+}
+
+tide_link::Result<const Snapshot*> BridgeClient::heartbeat_verdict(const Snapshot& snapshot) {
   const bool fresh =
       observe_heartbeat(heartbeat_tracker_, snapshot.boot, snapshot.heartbeat,
                         env_->monotonic_now(), std::chrono::milliseconds(profile_.stale_after_ms));
@@ -175,8 +188,20 @@ tide_link::Result<const Snapshot*> BridgeClient::poll_snapshot() {
   return &snapshot;
 }
 
+tide_link::Result<const Snapshot*> BridgeClient::snapshot_for_question() {
+  if (!look_) return poll_snapshot();
+  // The look's snapshot as a poll of unchanged bytes would give it: only the heartbeat's
+  // freshness can have changed, with the clock.
+  auto polled = heartbeat_verdict(*cache_snapshot());
+  if (!polled) look_ = false;
+  return polled;
+}
+
+const Snapshot* BridgeClient::cache_snapshot() const { return &*snapshot_cache_->parser.last(); }
+
 GameObservation BridgeClient::observe_game() {
   auto polled = poll_snapshot();
+  look_ = polled.ok();
   if (!polled) {
     const std::string& failure = polled.error();
     return GameObservation{Err(failure), Err(failure), GameReadiness::not_ready(failure),
@@ -196,13 +221,19 @@ GameObservation BridgeClient::observe_game() {
 }
 
 tide_link::Result<bool> BridgeClient::is_effect_applied(const Effect& effect) {
-  auto polled = poll_snapshot();
+  auto polled = snapshot_for_question();
   if (!polled) return Err(std::move(polled).error());
   const Snapshot& snapshot = **polled;
-  const auto receipt = snapshot.receipts.find(effect.id);
+  SnapshotCache& cache = *snapshot_cache_;
+  if (cache.lookup_generation != cache.parser.generation()) {
+    cache.lookup_generation = cache.parser.generation();
+    cache.last_receipt.reset();
+    cache.last_state.reset();
+  }
+  const auto receipt = find_from_last(snapshot.receipts, cache.last_receipt, effect.id);
   if (receipt == snapshot.receipts.end()) return false;
   if (receipt->second != effect) return Err(std::string("receipt payload mismatch"));
-  const auto state = snapshot.permanent_states.find(effect.id);
+  const auto state = find_from_last(snapshot.permanent_states, cache.last_state, effect.id);
   if (state == snapshot.permanent_states.end()) {
     return Err(std::string("no permanent-state observation"));
   }
@@ -210,6 +241,8 @@ tide_link::Result<bool> BridgeClient::is_effect_applied(const Effect& effect) {
 }
 
 EffectOutcome BridgeClient::deliver_effect(const SessionIdentity& identity, const Effect& effect) {
+  // What the game holds is about to change: later questions read the file again.
+  look_ = false;
   auto polled = poll_snapshot();
   if (!polled) return EffectOutcome::not_ready(std::move(polled).error());
   const Snapshot& snapshot = **polled;

@@ -334,5 +334,106 @@ TEST_F(SnapshotTest, IsEffectAppliedByReceiptAndPermanentState) {
   }
 }
 
+// The file decides every answer, however the game rewrites it: by rename or in place, to the
+// same size, with only its receipts changed, or broken.
+TEST_F(SnapshotTest, AnswersFollowEveryRewriteOfTheFile) {
+  const std::string id = test_effect().id;
+  const auto with = [&](const kestrune_client_core::Effect& receipt, JsonValue state) {
+    JsonObject snapshot = valid_snapshot(1);
+    snapshot.insert_or_assign("receipts", JsonValue(JsonObject{{id, effect_value(receipt)}}));
+    snapshot.insert_or_assign("permanent_states", JsonValue(JsonObject{{id, std::move(state)}}));
+    return snapshot;
+  };
+  kestrune_client_core::Effect other_item = test_effect();
+  other_item.payload.if_object()->insert_or_assign("item", JsonValue(18));  // same size as 17
+  const auto path = profile.bridge_dir / "snapshot.json";
+  const auto write_in_place = [&](const std::string& text) { write_text_file(path, text); };
+  const auto write_by_rename = [&](const std::string& text) {
+    write_text_file(profile.bridge_dir / "snapshot.tmp", text);
+    std::filesystem::rename(profile.bridge_dir / "snapshot.tmp", path);
+  };
+  struct Case {
+    const char* name;
+    JsonObject snapshot;
+    tide_link::Result<bool> answer;
+  };
+  const std::vector<Case> cases = {
+      {"held", with(test_effect(), JsonValue(true)), true},
+      {"state turned false", with(test_effect(), JsonValue(false)), false},
+      {"held again", with(test_effect(), JsonValue(true)), true},
+      {"receipt of another item, same size", with(other_item, JsonValue(true)),
+       tide_link::Err(std::string("receipt payload mismatch"))},
+      {"receipt gone", valid_snapshot(1), false},
+      {"held once more", with(test_effect(), JsonValue(true)), true},
+  };
+  publish_fresh(cases[0].snapshot);
+  std::uint64_t heartbeat = 2;
+  const std::vector<std::function<void(const std::string&)>> writes = {write_in_place,
+                                                                       write_by_rename};
+  for (const auto& write : writes) {
+    for (const auto& c : cases) {
+      JsonObject snapshot = c.snapshot;
+      snapshot.insert_or_assign("heartbeat", JsonValue(++heartbeat));
+      std::string text;
+      tide_link::json_write_value(text, JsonValue(snapshot));
+      write(text);
+      ASSERT_TRUE(client->observe_game().identity) << c.name;
+      auto applied = client->is_effect_applied(test_effect());
+      ASSERT_EQ(applied.ok(), c.answer.ok()) << c.name;
+      if (applied) {
+        EXPECT_EQ(*applied, *c.answer) << c.name;
+      } else {
+        EXPECT_EQ(applied.error(), c.answer.error()) << c.name;
+      }
+    }
+  }
+
+  // A broken rewrite gives exactly the error of a parse of the whole file.
+  JsonObject broken = with(test_effect(), JsonValue(true));
+  broken.insert_or_assign("heartbeat", JsonValue(++heartbeat));
+  JsonValue odd_receipt = effect_value(test_effect());
+  odd_receipt.if_object()->insert_or_assign("kind", JsonValue("Sometimes"));
+  broken.insert_or_assign("receipts", JsonValue(JsonObject{{id, odd_receipt}}));
+  std::string text;
+  tide_link::json_write_value(text, JsonValue(broken));
+  write_in_place(text);
+  const auto refused = client->poll_snapshot();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), path.string() + ": " + parse_snapshot(text).error().to_string());
+}
+
+// A tick's questions answer from its look without reading the file, until a delivery ends the
+// look; a look whose heartbeat has gone stale answers as a poll of the same bytes would.
+TEST_F(SnapshotTest, QuestionsOfATickAnswerFromItsLook) {
+  JsonObject snapshot = valid_snapshot(1);
+  snapshot.insert_or_assign("receipts",
+                            JsonValue(JsonObject{{test_effect().id, effect_value(test_effect())}}));
+  snapshot.insert_or_assign("permanent_states",
+                            JsonValue(JsonObject{{test_effect().id, JsonValue(true)}}));
+  publish_fresh(snapshot);
+  ASSERT_TRUE(client->observe_game().identity);
+  env.faults.reset_counts();
+  for (int i = 0; i < 3; ++i) {
+    auto applied = client->is_effect_applied(test_effect());
+    ASSERT_TRUE(applied) << applied.error();
+    EXPECT_TRUE(*applied);
+  }
+  EXPECT_EQ(env.faults.calls(test_support::EnvCall::kOpen), 0u);
+
+  // Nothing answers the delivery's command; afterwards the questions read the file again.
+  EXPECT_EQ(client->deliver_effect(test_identity(), test_effect()).kind(),
+            kestrune_client_core::EffectOutcome::Kind::Uncertain);
+  env.faults.reset_counts();
+  (void)client->is_effect_applied(test_effect());
+  EXPECT_EQ(env.faults.calls(test_support::EnvCall::kOpen), 1u);
+
+  snapshot.insert_or_assign("heartbeat", JsonValue(3));
+  publish(snapshot);
+  ASSERT_TRUE(client->observe_game().identity);
+  env.faults.sleep_for(std::chrono::milliseconds(profile.stale_after_ms + 1));
+  EXPECT_EQ(client->is_effect_applied(test_effect()).error(),
+            "waiting for fresh advancing game heartbeat");
+}
+
 }  // namespace
 }  // namespace kestrune_file_bridge::testing

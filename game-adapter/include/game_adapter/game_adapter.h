@@ -58,6 +58,8 @@ class GameAdapter final : public kestrune_client_core::GameAdapter {
   // Never answers that an item has no effect.
   tide_link::Result<std::optional<kestrune_client_core::ItemMapping>> lookup_item_mapping(
       const kestrune_client_core::HistoryItem& item) override;
+  // The mapping is the verified profile's, fixed since the run was opened.
+  bool item_mappings_fixed() const override { return true; }
 
   // A supported effect: the bridge client's answer. Any other: false, without reading the game.
   tide_link::Result<bool> is_effect_applied(const kestrune_client_core::Effect& effect) override;

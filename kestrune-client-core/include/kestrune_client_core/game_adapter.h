@@ -92,6 +92,9 @@ class GameAdapter {
   // gives the same answer from step to step while the run's mapping is unchanged.
   virtual tide_link::Result<std::optional<ItemMapping>> lookup_item_mapping(
       const HistoryItem& item) = 0;
+  // True when the mapping cannot change for the adapter's whole life, so that an item the runner
+  // has entered into the journal need not be looked up again at later steps.
+  virtual bool item_mappings_fixed() const { return false; }
 
   // Whether the game holds `effect` now; a failure text when the game cannot tell.
   virtual tide_link::Result<bool> is_effect_applied(const Effect& effect) = 0;

@@ -28,6 +28,10 @@ std::string received_effect_key(std::uint64_t index);
 // changes nothing.
 tide_link::Status<> enqueue_history(DeliveryJournal& journal, GameAdapter& adapter,
                                     std::span<const HistoryItem> history);
+// As above; `entered` becomes the number of leading items of `history` whose effect is now in the
+// journal, each mapped to one (also after a pause: those before the pausing item).
+tide_link::Status<> enqueue_history(DeliveryJournal& journal, GameAdapter& adapter,
+                                    std::span<const HistoryItem> history, std::size_t& entered);
 
 // The first item record (id beginning with "received:") of the journal, in key order, whose key
 // is not the effect key of an item of `history` pauses with "journal effect {id} is absent from

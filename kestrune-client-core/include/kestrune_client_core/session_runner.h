@@ -78,6 +78,11 @@ class SessionRunner {
   std::unique_ptr<HistoryFence> fence_;
   bool validated_ = false;
   bool history_complete_ = false;
+  // The history as the last step with a complete history saw it; how many of its leading items
+  // are in the journal, each with its effect; whether the journal has passed the check against it.
+  std::vector<HistoryItem> seen_history_;
+  std::size_t entered_items_ = 0;
+  bool history_checked_ = false;
   bool armed_ = true;
 };
 

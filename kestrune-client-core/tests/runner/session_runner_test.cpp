@@ -311,6 +311,62 @@ TEST_F(SessionRunnerTest, AGameThatIsNotReadyReportsNoProgress) {
   EXPECT_EQ(game.deliver_calls(), 0u);
 }
 
+// The journal is checked against the history again whenever the history no longer begins with
+// the one of the last step, so a record the server no longer holds still pauses.
+TEST_F(SessionRunnerTest, TheJournalIsCheckedAgainWhenTheHistoryChanges) {
+  connect_complete(3);
+  ASSERT_TRUE(step_at(t0 + 25ms));
+  first->history.push_back({3, 103});
+  ASSERT_TRUE(step_at(t0 + 50ms));
+  EXPECT_EQ(runner().journal()->records.size(), 4u);
+
+  first->history.pop_back();
+  for (auto later : {60ms, 70ms}) {
+    auto absent = step_at(t0 + later);
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.error(), "journal effect " + received_effect_key(3) +
+                                  " is absent from server item history; delivery paused");
+  }
+  first->history.push_back({3, 103});
+  EXPECT_TRUE(step_at(t0 + 80ms));
+}
+
+// With a mapping the adapter promises fixed, items entered at an earlier step are not looked up
+// again; a history that no longer begins with them, and every item from the first one without an
+// effect on, are entered again. Without that promise every item is looked up at every step.
+TEST_F(SessionRunnerTest, EnteredItemsAreNotLookedUpAgainWhenTheMappingIsFixed) {
+  game.set_mappings_fixed(true);
+  game.set_mapping_rule(
+      [](const HistoryItem& item) -> tide_link::Result<std::optional<ItemMapping>> {
+        if (item.item_id == 200) return std::optional<ItemMapping>();
+        return std::optional(test_support::TestGameAdapter::default_mapping(item.item_id));
+      });
+  connect_complete(3);
+  EXPECT_EQ(game.lookup_calls(), 3u);
+  ASSERT_TRUE(step_at(t0 + 25ms));
+  EXPECT_EQ(game.lookup_calls(), 3u);
+  first->history.push_back({3, 200});  // no effect
+  first->history.push_back({4, 104});
+  ASSERT_TRUE(step_at(t0 + 50ms));
+  EXPECT_EQ(game.lookup_calls(), 5u);
+  ASSERT_TRUE(step_at(t0 + 75ms));
+  EXPECT_EQ(game.lookup_calls(), 7u);  // from the item without effect on
+
+  // The same index with another item: the history no longer begins with what was entered.
+  first->history[1].item_id = 777;
+  auto reused = step_at(t0 + 100ms);
+  ASSERT_FALSE(reused);
+  EXPECT_EQ(reused.error(),
+            "effect ID " + received_effect_key(1) + " reused with different content");
+
+  game.set_mappings_fixed(false);
+  first->history[1].item_id = 101;
+  ASSERT_TRUE(step_at(t0 + 125ms));
+  const std::size_t before = game.lookup_calls();
+  ASSERT_TRUE(step_at(t0 + 150ms));
+  EXPECT_EQ(game.lookup_calls(), before + 5u);
+}
+
 TEST(BuildConnectOptions, AsksForOwnWorldItemsAndTheStartingInventory) {
   RunnerConfig config = test_config();
   config.password = "hunter2";

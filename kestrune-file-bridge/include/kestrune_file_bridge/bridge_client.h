@@ -93,23 +93,34 @@ class BridgeClient {
   // checks before the heartbeat reaches the tracker. The snapshot returned stays valid until the
   // next call on this client.
   //
-  // Every call reads the file; while the bytes read equal the last ones, their parse is reused.
+  // Every call reads the file; what is unchanged in it since the last read is not parsed again
+  // (SnapshotParser), with the same answer as a parse of the whole.
   tide_link::Result<const Snapshot*> poll_snapshot();
 
-  // One tick's view of the game; failures are carried inside, never returned.
+  // One tick's view of the game; failures are carried inside, never returned. A snapshot that
+  // passed becomes the tick's look at the game, which later questions answer from (see
+  // is_effect_applied) until the next delivery, pairing or failed poll.
   kestrune_client_core::GameObservation observe_game();
 
   // Whether the game holds `effect` now: false without a receipt under its id; "receipt payload
   // mismatch" when the receipt is not this effect; else its permanent state, or
   // "no permanent-state observation" without one. poll_snapshot's errors are passed on.
+  //
+  // Within a tick's look, the look's snapshot answers, checked as a poll of unchanged bytes
+  // would be (its heartbeat against the clock, "waiting for fresh advancing game heartbeat" once
+  // stale); otherwise the file is read. A runner step asks about every record it holds, and
+  // reading the file for each would cost the step records times the file's size; an answer at
+  // most one walk old is as good, since a delivery reads the snapshot itself and the game
+  // answers AlreadySatisfied for what it holds.
   tide_link::Result<bool> is_effect_applied(const kestrune_client_core::Effect& effect);
 
-  // Delivers `effect` for `identity`: checks the snapshot, publishes command.json with a new
-  // attempt and waits, reading ack.json every 10 ms until ack_timeout_ms after the publication,
-  // for the acknowledgement of exactly this command, whose outcome it returns unchanged. Every
-  // failure is an outcome: NotReady with poll_snapshot's text, Rejected "session mismatch",
-  // NotReady "game is not ready; nothing queued", Uncertain "command publication failed: {}",
-  // Uncertain "command queued; durable acknowledgement timed out; explicit recovery required".
+  // Delivers `effect` for `identity`: ends the look, checks a freshly read snapshot, publishes
+  // command.json with a new attempt and waits, reading ack.json every 10 ms until ack_timeout_ms
+  // after the publication, for the acknowledgement of exactly this command, whose outcome it
+  // returns unchanged. Every failure is an outcome: NotReady with poll_snapshot's text, Rejected
+  // "session mismatch", NotReady "game is not ready; nothing queued", Uncertain "command
+  // publication failed: {}", Uncertain "command queued; durable acknowledgement timed out; explicit
+  // recovery required".
   kestrune_client_core::EffectOutcome deliver_effect(
       const kestrune_client_core::SessionIdentity& identity,
       const kestrune_client_core::Effect& effect);
@@ -125,6 +136,13 @@ class BridgeClient {
   // Checks 3 to 7 of poll_snapshot; they depend only on the snapshot, the pairing and the
   // capabilities.
   tide_link::Status<std::string> check_snapshot(const Snapshot& snapshot) const;
+  // poll_snapshot without touching the look.
+  tide_link::Result<const Snapshot*> read_and_check_snapshot();
+  // Step 8 of poll_snapshot: the heartbeat of a checked snapshot against the tracker.
+  tide_link::Result<const Snapshot*> heartbeat_verdict(const Snapshot& snapshot);
+  // The look's snapshot while there is a look, else a poll.
+  tide_link::Result<const Snapshot*> snapshot_for_question();
+  const Snapshot* cache_snapshot() const;
   std::filesystem::path bridge_file(const char* name) const { return profile_.bridge_dir / name; }
 
   tide_link::Env* env_;
@@ -134,11 +152,12 @@ class BridgeClient {
   Capabilities capabilities_;
   std::unique_ptr<tide_link::OpenFile> lock_;
 
-  // The last snapshot read: its bytes and what they parsed to, plus the verdict of the checks,
-  // valid while `checks_generation_` has not moved (pairing and capabilities move it).
+  // The read buffer and the parser that keeps the last snapshot read.
   struct SnapshotCache;
   std::unique_ptr<SnapshotCache> snapshot_cache_;
-  std::uint64_t checks_generation_ = 0;
+  // The last snapshot read passed every check in observe_game, and nothing since (a delivery, a
+  // pairing, a capability change, a failed poll) has ended that look.
+  bool look_ = false;
 };
 
 }  // namespace kestrune_file_bridge

@@ -2,13 +2,15 @@
 // without a real server. It serves one room with the slot the demo patch names, and writes that
 // patch.
 //
-//   local-archipelago-room serve [--port N] [--seconds N]
+//   local-archipelago-room serve [--port N] [--seconds N] [--items N]
 //       Listens on 127.0.0.1:N (default 38281; 0: a free port of the system's choice) until
 //       killed, or for N seconds. Once the slot has connected, another world sends it a few
 //       supported rewards and one reward the client does not support, one every 700 ms. Checks
 //       of the slot's locations are confirmed and hand back the slot's own items found there;
-//       the goal is recorded. Prints "listening on ws://127.0.0.1:N" once clients may connect,
-//       then one line for each thing that happens, and the slot's records when it stops.
+//       the goal is recorded. With --items N the slot is instead handed N supported rewards at
+//       once (for measuring a client that holds many). Prints "listening on ws://127.0.0.1:N"
+//       once clients may connect, then one line for each thing that happens, and the slot's
+//       records when it stops.
 //   local-archipelago-room write-patch PATH
 //       Writes the demo patch archive (.apzol2) for that room to PATH.
 //   local-archipelago-room demo-locations
@@ -43,7 +45,7 @@ void request_stop(int) { stop_requested = true; }
 
 int usage() {
   std::fprintf(stderr,
-               "usage: local-archipelago-room serve [--port N] [--seconds N]\n"
+               "usage: local-archipelago-room serve [--port N] [--seconds N] [--items N]\n"
                "       local-archipelago-room write-patch PATH\n"
                "       local-archipelago-room demo-locations\n");
   return 2;
@@ -140,7 +142,19 @@ class RoomReporter {
   bool goal_ = false;
 };
 
-int serve(std::uint16_t port, std::optional<std::uint64_t> seconds) {
+// N supported rewards, their item ids running through 1 to 188.
+std::vector<tide_link::NetworkItem> many_items(std::uint64_t count) {
+  std::vector<tide_link::NetworkItem> items;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    items.push_back({.item = static_cast<std::int64_t>(1 + i % 188),
+                     .location = 5,
+                     .player = local_archipelago_room::kSendingSlot});
+  }
+  return items;
+}
+
+int serve(std::uint16_t port, std::optional<std::uint64_t> seconds,
+          std::optional<std::uint64_t> item_count) {
   std::signal(SIGINT, request_stop);
   std::signal(SIGTERM, request_stop);
   std::optional<archipelago_test_server::TestServer> server;
@@ -172,6 +186,10 @@ int serve(std::uint16_t port, std::optional<std::uint64_t> seconds) {
     // Short turns so that a stop request or the end is seen soon.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const bool connected = room.connected_slot() == local_archipelago_room::kDemoSlot;
+    if (connected && item_count && sent == 0) {
+      room.give_items(many_items(*item_count), local_archipelago_room::kDemoSlot);
+      sent = items.size();
+    }
     if (connected && !next_item_at) next_item_at = Clock::now() + kItemInterval;
     if (next_item_at && sent < items.size() && Clock::now() >= *next_item_at) {
       room.give_items({items[sent++]}, local_archipelago_room::kDemoSlot);
@@ -209,12 +227,16 @@ int main(int argc, char** argv) {
   if (args[0] != "serve") return usage();
   std::uint16_t port = local_archipelago_room::kDefaultPort;
   std::optional<std::uint64_t> seconds;
+  std::optional<std::uint64_t> item_count;
   for (std::size_t i = 1; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) return usage();
     if (args[i] == "--port") {
       const auto value = parse_count(args[i + 1], 65535);
       if (!value) return usage();
       port = static_cast<std::uint16_t>(*value);
+    } else if (args[i] == "--items") {
+      item_count = parse_count(args[i + 1], 100000);
+      if (!item_count) return usage();
     } else if (args[i] == "--seconds") {
       seconds = parse_count(args[i + 1], 86400);
       if (!seconds) return usage();
@@ -222,5 +244,5 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  return serve(port, seconds);
+  return serve(port, seconds, item_count);
 }

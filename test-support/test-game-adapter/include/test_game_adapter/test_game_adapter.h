@@ -56,6 +56,8 @@ class TestGameAdapter final : public kestrune_client_core::GameAdapter {
 
   // --- what the game reports and how it answers ---
   void set_mapping_rule(MappingRule rule) { mapping_rule_ = std::move(rule); }
+  // Whether the adapter promises a mapping that never changes (item_mappings_fixed).
+  void set_mappings_fixed(bool fixed) { mappings_fixed_ = fixed; }
   void set_readiness(GameReadiness readiness) { readiness_ = std::move(readiness); }
   void set_checked_locations(tide_link::Result<LocationSet> locations);
   void set_goal(tide_link::Result<bool> goal);
@@ -107,6 +109,7 @@ class TestGameAdapter final : public kestrune_client_core::GameAdapter {
   tide_link::Result<bool> is_effect_applied(const Effect& effect) override;
   EffectOutcome deliver_effect(const SessionIdentity& session, const Effect& effect) override;
   GameObservation observe_game() override;
+  bool item_mappings_fixed() const override { return mappings_fixed_; }
 
  private:
   bool holds(const std::string& effect_id) const;
@@ -136,6 +139,7 @@ class TestGameAdapter final : public kestrune_client_core::GameAdapter {
   std::size_t observe_calls_ = 0;
   std::size_t pairing_calls_ = 0;
   std::size_t lookup_calls_ = 0;
+  bool mappings_fixed_ = false;
 };
 
 }  // namespace test_support

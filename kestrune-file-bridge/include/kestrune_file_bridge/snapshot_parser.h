@@ -1,0 +1,61 @@
+#pragma once
+// Reads successive versions of snapshot.json as parse_snapshot reads each of them, parsing anew
+// only what changed. A running game rewrites its snapshot at every heartbeat while its receipts
+// and permanent states, the bulk of the document, stay as they were; parsing them again on every
+// poll would cost far more than everything else a poll does.
+//
+// The answer for a text is always exactly parse_snapshot's: the same snapshot, or the same error
+// with the same position. How: a structural scan finds the top-level members; the values of
+// `receipts` and `permanent_states`, and inside them each member, whose bytes equal those of the
+// last successful parse are replaced in a reduced copy of the document by what is new in them;
+// the reduced copy is parsed in full, so every check of the reader (keys, types, limits, depth,
+// text outside the object) runs on every byte that was not already accepted in the same place.
+// A value is a function of its bytes and of the depth at which it stands, and a reused value
+// stands where it stood before, so the parse of the reduced copy plus the kept values is the
+// parse of the whole. Whenever the reduced copy is refused, or the text is not shaped so that
+// this holds (keys with escapes or repeated inside the two maps), the whole text is parsed and
+// its own answer given.
+//
+// One thread at a time.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kestrune_file_bridge/json_member_scan.h"
+#include "kestrune_file_bridge/kept_map_members.h"
+#include "kestrune_file_bridge/snapshot.h"
+#include "tide_link/json/read_error.h"
+
+namespace kestrune_file_bridge {
+
+class SnapshotParser {
+ public:
+  // parse_snapshot(text), reusing what the last successful parse gave for identical bytes. The
+  // reference stays valid until the next call.
+  const tide_link::ReadResult<Snapshot>& parse(std::string_view text);
+  // The answer of the last call (an error before the first).
+  const tide_link::ReadResult<Snapshot>& last() const { return parsed_; }
+
+  // Moves at every call: what pointed into an earlier answer may no longer be valid.
+  std::uint64_t generation() const { return generation_; }
+
+  // How the last call came to its answer; for tests and benchmarks.
+  enum class Path { kWhole, kReduced };
+  Path last_path() const { return last_path_; }
+
+ private:
+  bool parse_reduced(std::string_view text);
+  void parse_whole(std::string_view text);
+
+  tide_link::ReadResult<Snapshot> parsed_ = tide_link::Err(tide_link::ReadError{});
+  KeptMapMembers receipts_;
+  KeptMapMembers states_;
+  std::vector<MemberSpan> members_;
+  std::string reduced_;
+  Path last_path_ = Path::kWhole;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace kestrune_file_bridge
