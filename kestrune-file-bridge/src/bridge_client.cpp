@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "kestrune_file_bridge/ack.h"
 #include "kestrune_file_bridge/command_record.h"
@@ -25,6 +26,7 @@ using tide_link::Err;
 namespace {
 
 constexpr std::chrono::milliseconds kAckPollInterval{10};
+constexpr std::size_t kMaxKeptAnswers = 65'536;
 
 // Finds `key` in `map`, trying first the entry after the one found last: a runner step asks
 // about its records in key order, the order of the game's maps too, so that is where the next
@@ -52,6 +54,18 @@ struct BridgeClient::SnapshotCache {
   std::uint64_t lookup_generation = 0;
   std::optional<std::map<std::string, Effect>::const_iterator> last_receipt;
   std::optional<std::map<std::string, bool>::const_iterator> last_state;
+  // What each question of the current walk found in the two maps, in the order asked: a runner
+  // step asks about the same records in the same order at every tick, so the next question is
+  // usually the one at `next_answer`. Valid while the parser's maps_generation stays
+  // `answers_generation`: the maps are then the very objects the pointers point into.
+  struct Found {
+    std::string id;
+    const Effect* receipt = nullptr;  // null: no receipt under `id`
+    const bool* state = nullptr;      // null: no permanent state under `id`
+  };
+  std::uint64_t answers_generation = 0;
+  std::vector<Found> answers;
+  std::size_t next_answer = 0;
 };
 
 tide_link::Status<std::string> default_slot_data_check(const Profile& profile,
@@ -202,6 +216,7 @@ const Snapshot* BridgeClient::cache_snapshot() const { return &*snapshot_cache_-
 GameObservation BridgeClient::observe_game() {
   auto polled = poll_snapshot();
   look_ = polled.ok();
+  snapshot_cache_->next_answer = 0;  // a new walk begins
   if (!polled) {
     const std::string& failure = polled.error();
     return GameObservation{Err(failure), Err(failure), GameReadiness::not_ready(failure),
@@ -230,14 +245,36 @@ tide_link::Result<bool> BridgeClient::is_effect_applied(const Effect& effect) {
     cache.last_receipt.reset();
     cache.last_state.reset();
   }
-  const auto receipt = find_from_last(snapshot.receipts, cache.last_receipt, effect.id);
-  if (receipt == snapshot.receipts.end()) return false;
-  if (receipt->second != effect) return Err(std::string("receipt payload mismatch"));
-  const auto state = find_from_last(snapshot.permanent_states, cache.last_state, effect.id);
-  if (state == snapshot.permanent_states.end()) {
-    return Err(std::string("no permanent-state observation"));
+  if (cache.answers_generation != cache.parser.maps_generation()) {
+    cache.answers_generation = cache.parser.maps_generation();
+    cache.answers.clear();
+    cache.next_answer = 0;
   }
-  return state->second;
+  const auto asked_at = [&cache, &effect](std::size_t index) {
+    return index < cache.answers.size() && cache.answers[index].id == effect.id;
+  };
+  if (!asked_at(cache.next_answer)) {
+    if (cache.next_answer > 0 && asked_at(cache.next_answer - 1)) {
+      --cache.next_answer;  // the same question again
+    } else if (asked_at(0)) {
+      cache.next_answer = 0;  // a walk begun again without a new look
+    } else {
+      // Another walk than the last from here on: what follows is found again.
+      if (cache.next_answer >= kMaxKeptAnswers) cache.next_answer = 0;
+      cache.answers.resize(std::min(cache.next_answer, cache.answers.size()));
+      SnapshotCache::Found found{effect.id};
+      const auto receipt = find_from_last(snapshot.receipts, cache.last_receipt, effect.id);
+      if (receipt != snapshot.receipts.end()) found.receipt = &receipt->second;
+      const auto state = find_from_last(snapshot.permanent_states, cache.last_state, effect.id);
+      if (state != snapshot.permanent_states.end()) found.state = &state->second;
+      cache.answers.push_back(std::move(found));
+    }
+  }
+  const SnapshotCache::Found& found = cache.answers[cache.next_answer++];
+  if (found.receipt == nullptr) return false;
+  if (*found.receipt != effect) return Err(std::string("receipt payload mismatch"));
+  if (found.state == nullptr) return Err(std::string("no permanent-state observation"));
+  return *found.state;
 }
 
 EffectOutcome BridgeClient::deliver_effect(const SessionIdentity& identity, const Effect& effect) {

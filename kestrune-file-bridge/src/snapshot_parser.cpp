@@ -76,6 +76,8 @@ bool SnapshotParser::parse_reduced(std::string_view text) {
 
   auto small = parse_snapshot(reduced_);
   if (!small) return false;  // the whole text gives the error, at its own position
+  // Both maps kept whole are moved, node for node, into the new answer.
+  if (receipts_plan.kind != Kind::kWhole || states_plan.kind != Kind::kWhole) ++maps_generation_;
   merge_kept(parsed_->receipts, small->receipts, receipts_plan);
   merge_kept(parsed_->permanent_states, small->permanent_states, states_plan);
   receipts_.keep(text.substr(receipts->value_begin, receipts->value_end - receipts->value_begin),
@@ -89,6 +91,7 @@ bool SnapshotParser::parse_reduced(std::string_view text) {
 void SnapshotParser::parse_whole(std::string_view text) {
   receipts_.clear();
   states_.clear();
+  ++maps_generation_;
   parsed_ = parse_snapshot(text);
   if (!parsed_ || scan_object_members(text, {}, members_) == kNotAnObject) return;
   const KeptMapMembers::Plan anew;

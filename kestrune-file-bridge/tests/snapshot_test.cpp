@@ -435,5 +435,102 @@ TEST_F(SnapshotTest, QuestionsOfATickAnswerFromItsLook) {
             "waiting for fresh advancing game heartbeat");
 }
 
+// Walks of several records, as a runner asks them tick after tick while the game rewrites only
+// its heartbeat or changes a record between walks: every answer is the one the file gives, also
+// for another effect under a known id, a result the game lost, a record new in the middle of the
+// walk, another order, and after a new pairing.
+TEST_F(SnapshotTest, WalksOfRecordsAnswerAsTheFileDoes) {
+  using kestrune_client_core::Effect;
+  const std::vector<Effect> held = {test_effect("received:00000000000000000001"),
+                                    test_effect("received:00000000000000000002"),
+                                    test_effect("received:00000000000000000003")};
+  Effect other_payload = held[1];
+  other_payload.payload.if_object()->insert_or_assign("item", JsonValue(18));
+  const Effect fresh = test_effect("received:00000000000000000004");
+  const auto game_with = [&](const std::vector<std::pair<Effect, JsonValue>>& records) {
+    JsonObject receipts;
+    JsonObject states;
+    for (const auto& [effect, state] : records) {
+      receipts.insert_or_assign(effect.id, effect_value(effect));
+      if (!state.is_null()) states.insert_or_assign(effect.id, state);
+    }
+    JsonObject snapshot = valid_snapshot(1);
+    snapshot.insert_or_assign("receipts", JsonValue(std::move(receipts)));
+    snapshot.insert_or_assign("permanent_states", JsonValue(std::move(states)));
+    return snapshot;
+  };
+  const auto all_held = game_with(
+      {{held[0], JsonValue(true)}, {held[1], JsonValue(true)}, {held[2], JsonValue(true)}});
+  struct Case {
+    const char* name;
+    JsonObject snapshot;
+    std::vector<Effect> walk;
+    bool pair_again = false;
+  };
+  const std::vector<Case> cases = {
+      {"all held", all_held, held},
+      {"another payload under a known id", all_held, {held[0], other_payload, held[2]}},
+      {"all held again", all_held, held},
+      {"the game lost a result",
+       game_with(
+           {{held[0], JsonValue(true)}, {held[1], JsonValue(false)}, {held[2], JsonValue(true)}}),
+       held},
+      {"a state gone",
+       game_with({{held[0], JsonValue(true)}, {held[1], JsonValue()}, {held[2], JsonValue(true)}}),
+       held},
+      {"a receipt gone", game_with({{held[0], JsonValue(true)}, {held[2], JsonValue(true)}}), held},
+      {"a record new in the middle", all_held, {held[0], held[1], fresh, held[2]}},
+      {"another order", all_held, {held[2], held[0], held[1]}},
+      {"the same question twice", all_held, {held[0], held[0], held[1]}},
+      {"after a new pairing", all_held, held, true},
+  };
+  std::uint64_t heartbeat = 2;
+  publish_fresh(all_held);
+  for (const auto& c : cases) {
+    if (c.pair_again) {
+      pair();
+      JsonObject snapshot = c.snapshot;
+      snapshot.insert_or_assign("challenge", JsonValue(client->session()->challenge));
+      snapshot.insert_or_assign("heartbeat", JsonValue(++heartbeat));
+      publish(snapshot);
+      ASSERT_FALSE(client->poll_snapshot()) << c.name;  // a first heartbeat is not yet fresh
+    }
+    for (int tick = 0; tick < 3; ++tick) {
+      JsonObject snapshot = c.snapshot;
+      if (c.pair_again) {
+        snapshot.insert_or_assign("challenge", JsonValue(client->session()->challenge));
+      }
+      snapshot.insert_or_assign("heartbeat", JsonValue(++heartbeat));
+      std::string text;
+      tide_link::json_write_value(text, JsonValue(snapshot));
+      write_text_file(profile.bridge_dir / "snapshot.json", text);
+      const auto observed = client->observe_game();
+      ASSERT_TRUE(observed.identity) << c.name << ": " << observed.identity.error();
+      const Snapshot expected = *parse_snapshot(text);
+      for (const Effect& effect : c.walk) {
+        tide_link::Result<bool> answer = false;
+        if (const auto receipt = expected.receipts.find(effect.id);
+            receipt != expected.receipts.end()) {
+          const auto state = expected.permanent_states.find(effect.id);
+          if (receipt->second != effect) {
+            answer = tide_link::Err(std::string("receipt payload mismatch"));
+          } else if (state == expected.permanent_states.end()) {
+            answer = tide_link::Err(std::string("no permanent-state observation"));
+          } else {
+            answer = state->second;
+          }
+        }
+        const auto applied = client->is_effect_applied(effect);
+        ASSERT_EQ(applied.ok(), answer.ok()) << c.name << ", " << effect.id;
+        if (applied) {
+          EXPECT_EQ(*applied, *answer) << c.name << ", " << effect.id;
+        } else {
+          EXPECT_EQ(applied.error(), answer.error()) << c.name << ", " << effect.id;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestrune_file_bridge::testing

@@ -40,6 +40,10 @@ class SnapshotParser {
 
   // Moves at every call: what pointed into an earlier answer may no longer be valid.
   std::uint64_t generation() const { return generation_; }
+  // Moves whenever the answer's receipts or permanent_states may differ from the last answer's,
+  // as values or as objects; while it stands, the two maps are the very objects they were, and
+  // what points into them stays valid.
+  std::uint64_t maps_generation() const { return maps_generation_; }
 
   // How the last call came to its answer; for tests and benchmarks.
   enum class Path { kWhole, kReduced };
@@ -56,6 +60,7 @@ class SnapshotParser {
   std::string reduced_;
   Path last_path_ = Path::kWhole;
   std::uint64_t generation_ = 0;
+  std::uint64_t maps_generation_ = 0;
 };
 
 }  // namespace kestrune_file_bridge
