@@ -100,13 +100,18 @@ ServerSlotIdentity ArchipelagoConnection::server_slot() const {
 
 std::vector<HistoryItem> ArchipelagoConnection::history() const {
   std::vector<HistoryItem> items;
+  history_into(items);
+  return items;
+}
+
+void ArchipelagoConnection::history_into(std::vector<HistoryItem>& items) const {
+  items.clear();
   const tide_link::ConnectedSession* session = client_.session();
-  if (!session) return items;
+  if (!session) return;
   items.reserve(session->history.size());
   for (const tide_link::ReceivedItem& received : session->history) {
     items.push_back({received.index, received.item.item.id});
   }
-  return items;
 }
 
 LocationSet ArchipelagoConnection::server_checked_locations() const {

@@ -175,7 +175,8 @@ tide_link::Result<RunnerStatus> SessionRunner::step(Instant now, GameAdapter& ad
 
   DeliveryJournal& journal = *journal_;
   if (history_complete_) {
-    const std::vector<HistoryItem> history = client_->history();
+    client_->history_into(history_);
+    const std::vector<HistoryItem>& history = history_;
     // What an earlier step did with the history is not done again while the history still begins
     // with the one it saw: every record the journal gained since the last passing check came
     // from a history that this one begins with; and with an adapter whose mapping is fixed, items

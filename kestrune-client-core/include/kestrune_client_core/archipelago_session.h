@@ -35,6 +35,7 @@ class ArchipelagoConnection final : public SessionConnection {
   const tide_link::JsonValue& slot_data() const override;
   ServerSlotIdentity server_slot() const override;
   std::vector<HistoryItem> history() const override;
+  void history_into(std::vector<HistoryItem>& items) const override;
   LocationSet server_checked_locations() const override;
   tide_link::Status<> send_sync() override;
   std::unique_ptr<HistoryFence> request_barrier() override;

@@ -68,6 +68,8 @@ class SessionConnection {
   virtual ServerSlotIdentity server_slot() const = 0;
   // The received-item history, in arrival order.
   virtual std::vector<HistoryItem> history() const = 0;
+  // history() into `items`, reusing its storage: a step reads the whole history at every tick.
+  virtual void history_into(std::vector<HistoryItem>& items) const { items = history(); }
   // The locations the server has reported as checked.
   virtual LocationSet server_checked_locations() const = 0;
   // Failures are the ClientError's text.

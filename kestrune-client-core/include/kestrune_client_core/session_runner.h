@@ -81,6 +81,7 @@ class SessionRunner {
   // The history as the last step with a complete history saw it; how many of its leading items
   // are in the journal, each with its effect; whether the journal has passed the check against it.
   std::vector<HistoryItem> seen_history_;
+  std::vector<HistoryItem> history_;  // the current step's, kept for its storage
   std::size_t entered_items_ = 0;
   bool history_checked_ = false;
   bool armed_ = true;
