@@ -70,12 +70,21 @@ tide_link::Result<std::optional<Examined>, EffectError> examine(DeliveryJournal&
 
 tide_link::Result<DeliveryReport, EffectError> run_deliveries(DeliveryJournal& journal,
                                                               GameAdapter& adapter,
-                                                              HostStore& store) {
+                                                              HostStore& store,
+                                                              std::vector<DeliveryOutcome> spare) {
   auto observation = observe_for_journal(journal, adapter);
   if (!observation) return Err(observation.error());
-  DeliveryReport report{std::move(*observation), {}};
-  if (!report.observation.identity || !report.observation.ready.is_ready()) return report;
-  report.outcomes.reserve(journal.records.size());
+  DeliveryReport report{std::move(*observation), std::move(spare)};
+  std::vector<DeliveryOutcome>& outcomes = report.outcomes;
+  std::size_t reported = 0;
+  const auto keep_reported = [&outcomes, &reported] {
+    outcomes.erase(outcomes.begin() + static_cast<std::ptrdiff_t>(reported), outcomes.end());
+  };
+  if (!report.observation.identity || !report.observation.ready.is_ready()) {
+    keep_reported();
+    return report;
+  }
+  outcomes.reserve(journal.records.size());
 
   for (auto& [id, record] : journal.records) {
     auto examined = examine(journal, adapter, store, record);
@@ -91,8 +100,15 @@ tide_link::Result<DeliveryReport, EffectError> run_deliveries(DeliveryJournal& j
         if (!written) return Err(written.error());
       }
     }
-    report.outcomes.push_back(DeliveryOutcome{std::move(result.outcome), id});
+    if (reported < outcomes.size()) {
+      outcomes[reported].outcome = std::move(result.outcome);
+      outcomes[reported].effect_id.assign(id);
+    } else {
+      outcomes.push_back(DeliveryOutcome{std::move(result.outcome), id});
+    }
+    ++reported;
   }
+  keep_reported();
   return report;
 }
 

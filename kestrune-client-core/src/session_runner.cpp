@@ -56,6 +56,10 @@ void SessionRunner::reconnect(Instant now) {
   replace_connection(now);
 }
 
+void SessionRunner::recycle(RunnerStatus status) {
+  if (status.report) spare_outcomes_ = std::move(status.report->outcomes);
+}
+
 tide_link::Status<> SessionRunner::say(const std::string& text) {
   if (client_->state() != ConnectionState::Connected) return Err(std::string("not connected"));
   return client_->say(text);
@@ -197,7 +201,8 @@ tide_link::Result<RunnerStatus> SessionRunner::step(Instant now, GameAdapter& ad
       if (!checked) return Err(checked.error());
       history_checked_ = true;
     }
-    auto report = run_deliveries(journal, adapter, store);
+    auto report = run_deliveries(journal, adapter, store, std::move(spare_outcomes_));
+    spare_outcomes_.clear();  // a moved-from vector is only valid, not necessarily empty
     if (!report) return Err(report.error().text());
     auto reported = report_progress_when_due(now, report->observation);
     if (!reported) return Err(reported.error());

@@ -59,9 +59,14 @@ struct BridgeClient::SnapshotCache {
   // usually the one at `next_answer`. Valid while the parser's maps_generation stays
   // `answers_generation`: the maps are then the very objects the pointers point into.
   struct Found {
-    std::string id;
-    const Effect* receipt = nullptr;  // null: no receipt under `id`
-    const bool* state = nullptr;      // null: no permanent state under `id`
+    // The receipt's key, which the receipt compared with the asked effect was just read beside;
+    // `absent_id` only without a receipt.
+    const std::string* receipt_key = nullptr;
+    const Effect* receipt = nullptr;  // null: no receipt under the id
+    const bool* state = nullptr;      // null: no permanent state under the id
+    std::string absent_id;
+
+    const std::string& id() const { return receipt_key != nullptr ? *receipt_key : absent_id; }
   };
   std::uint64_t answers_generation = 0;
   std::vector<Found> answers;
@@ -251,7 +256,7 @@ tide_link::Result<bool> BridgeClient::is_effect_applied(const Effect& effect) {
     cache.next_answer = 0;
   }
   const auto asked_at = [&cache, &effect](std::size_t index) {
-    return index < cache.answers.size() && cache.answers[index].id == effect.id;
+    return index < cache.answers.size() && cache.answers[index].id() == effect.id;
   };
   if (!asked_at(cache.next_answer)) {
     if (cache.next_answer > 0 && asked_at(cache.next_answer - 1)) {
@@ -262,9 +267,14 @@ tide_link::Result<bool> BridgeClient::is_effect_applied(const Effect& effect) {
       // Another walk than the last from here on: what follows is found again.
       if (cache.next_answer >= kMaxKeptAnswers) cache.next_answer = 0;
       cache.answers.resize(std::min(cache.next_answer, cache.answers.size()));
-      SnapshotCache::Found found{effect.id};
+      SnapshotCache::Found found;
       const auto receipt = find_from_last(snapshot.receipts, cache.last_receipt, effect.id);
-      if (receipt != snapshot.receipts.end()) found.receipt = &receipt->second;
+      if (receipt != snapshot.receipts.end()) {
+        found.receipt_key = &receipt->first;
+        found.receipt = &receipt->second;
+      } else {
+        found.absent_id = effect.id;
+      }
       const auto state = find_from_last(snapshot.permanent_states, cache.last_state, effect.id);
       if (state != snapshot.permanent_states.end()) found.state = &state->second;
       cache.answers.push_back(std::move(found));

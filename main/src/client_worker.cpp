@@ -218,6 +218,7 @@ GuiSnapshot worker_tick(ClientWorker& worker) {
       show_session(*session, update);
     }
   }
+  if (result.ok()) runner.recycle(std::move(*result));
   return apply_view_update(worker.snapshot_, std::move(update));
 }
 

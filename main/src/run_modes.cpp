@@ -41,8 +41,9 @@ void run_headless(core::SessionRunner& runner, core::GameAdapter& adapter, core:
   bool printed = false;
   std::uint64_t steps = 0;
   for (;;) {
-    const std::string line =
-        headless_status_line(runner.step(std::chrono::steady_clock::now(), adapter, store));
+    auto step = runner.step(std::chrono::steady_clock::now(), adapter, store);
+    const std::string line = headless_status_line(step);
+    if (step) runner.recycle(std::move(*step));
     if (!printed || line != last_line) {
       out << line << '\n' << std::flush;
       last_line = line;

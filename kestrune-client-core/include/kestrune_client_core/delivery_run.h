@@ -51,9 +51,12 @@ tide_link::Result<GameObservation, EffectError> observe_for_journal(const Delive
 //
 // Errors: SessionMismatch from the observation; CheckpointFailed with the store's text, which
 // drops the outcomes gathered so far while the journal keeps what was checkpointed.
-tide_link::Result<DeliveryReport, EffectError> run_deliveries(DeliveryJournal& journal,
-                                                              GameAdapter& adapter,
-                                                              HostStore& store);
+//
+// The outcomes are written over those of `spare` (an earlier run's, for their storage): a step
+// reports every record, and copying each id anew would allocate once per record per step.
+tide_link::Result<DeliveryReport, EffectError> run_deliveries(
+    DeliveryJournal& journal, GameAdapter& adapter, HostStore& store,
+    std::vector<DeliveryOutcome> spare = {});
 
 // The user's confirmed retry of a parked (Rejected or Uncertain) record: checkpoints it as
 // Pending, then unparks it in memory. `journal` is null before the first pairing. Failures:

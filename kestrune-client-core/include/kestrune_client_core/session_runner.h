@@ -44,6 +44,9 @@ class SessionRunner {
   // One step: a RunnerStatus, or a pause text saying why the step stopped (the events polled in
   // a paused step are dropped). After a pause the owner shows the text and steps again later.
   tide_link::Result<RunnerStatus> step(Instant now, GameAdapter& adapter, HostStore& store);
+  // Hands a status back once the owner is done with it; the next step writes its outcomes into
+  // the storage of this one's.
+  void recycle(RunnerStatus status);
 
   // Disarms the runner and ends the connection; later steps do nothing. The journal stays.
   void disconnect();
@@ -82,6 +85,7 @@ class SessionRunner {
   // are in the journal, each with its effect; whether the journal has passed the check against it.
   std::vector<HistoryItem> seen_history_;
   std::vector<HistoryItem> history_;  // the current step's, kept for its storage
+  std::vector<DeliveryOutcome> spare_outcomes_;
   std::size_t entered_items_ = 0;
   bool history_checked_ = false;
   bool armed_ = true;
