@@ -196,6 +196,30 @@ TEST_F(DeliveryRunTest, RecordsAreExaminedInKeyOrderAndNoneEndsTheWalk) {
   EXPECT_EQ(game.ledger(), std::vector<std::string>{received_effect_key(10)});
 }
 
+// Outcomes written over an earlier run's are exactly the run's own, whether the spare held
+// more, fewer or none of them, and a game that cannot take effects leaves none of the spare.
+TEST_F(DeliveryRunTest, OutcomesWrittenOverASpareAreTheRunsOwn) {
+  start_with(
+      {{item_effect(2), DeliveryState::completed()}, {item_effect(9), DeliveryState::completed()}});
+  game.grant(received_effect_key(2));
+  game.grant(received_effect_key(9));
+  const std::vector<DeliveryOutcome> own = {
+      {EffectOutcome::already_satisfied(), received_effect_key(2)},
+      {EffectOutcome::already_satisfied(), received_effect_key(9)}};
+  const DeliveryOutcome stale{EffectOutcome::uncertain("an old text, long enough to allocate"),
+                              "an-old-effect-id-long-enough-to-allocate"};
+  for (std::size_t spare_size : {0u, 1u, 2u, 5u}) {
+    SCOPED_TRACE(spare_size);
+    auto report = run_deliveries(journal, game, store, std::vector(spare_size, stale));
+    ASSERT_TRUE(report.ok());
+    EXPECT_EQ(report->outcomes, own);
+  }
+  game.set_readiness(GameReadiness::not_ready("loading"));
+  auto report = run_deliveries(journal, game, store, std::vector(3, stale));
+  ASSERT_TRUE(report.ok());
+  EXPECT_TRUE(report->outcomes.empty());
+}
+
 TEST_F(DeliveryRunTest, AGameThatCannotTakeEffectsIsOnlyObserved) {
   struct Case {
     std::string name;
