@@ -66,10 +66,14 @@ unsigned prefix_byte(const SortKey& key, unsigned position) {
 // Most-significant-byte radix sort on the prefixes: each pass distributes by the first byte in
 // which the range's prefixes differ, so shared leading words cost one scan, not one pass per
 // byte. Comparison sorts over whole objects spend most of their time on mispredicted branches.
-void radix_sort(SortKey* keys, SortKey* spare, std::size_t count, const KeyOrder& order) {
+// The keys at `keys` end sorted there, or at `spare` when `into_spare`: each pass distributes
+// into the other buffer, and a range is copied back only once, when it is done.
+void radix_sort(SortKey* keys, SortKey* spare, std::size_t count, const KeyOrder& order,
+                bool into_spare) {
   constexpr std::size_t kSmall = 24;
   if (count <= kSmall) {
     insertion_sort(keys, count, order);
+    if (into_spare) std::memcpy(spare, keys, count * sizeof(SortKey));
     return;
   }
   std::uint64_t high_differs = 0;
@@ -80,6 +84,7 @@ void radix_sort(SortKey* keys, SortKey* spare, std::size_t count, const KeyOrder
   }
   if ((high_differs | low_differs) == 0) {
     std::sort(keys, keys + count, order);  // equal prefixes: the texts beyond them decide
+    if (into_spare) std::memcpy(spare, keys, count * sizeof(SortKey));
     return;
   }
   const unsigned position = high_differs != 0
@@ -103,10 +108,13 @@ void radix_sort(SortKey* keys, SortKey* spare, std::size_t count, const KeyOrder
     total += counts[b];
   }
   for (std::size_t i = 0; i < count; ++i) spare[next[prefix_byte(keys[i], position)]++] = keys[i];
-  std::memcpy(keys, spare, count * sizeof(SortKey));
   std::size_t start = 0;
   for (unsigned b = lowest; b <= highest; ++b) {
-    if (counts[b] > 1) radix_sort(keys + start, spare + start, counts[b], order);
+    if (counts[b] > 1) {
+      radix_sort(spare + start, keys + start, counts[b], order, !into_spare);
+    } else if (counts[b] == 1 && !into_spare) {
+      keys[start] = spare[start];
+    }
     start += counts[b];
   }
 }
@@ -131,7 +139,7 @@ void kept_in_key_order(std::span<const std::string_view> keys, std::vector<std::
     order[i] = SortKey{big_endian_prefix(keys[i], 0), big_endian_prefix(keys[i], 8),
                        static_cast<std::uint32_t>(i)};
   }
-  radix_sort(order.data(), spare.data(), order.size(), KeyOrder{keys});
+  radix_sort(order.data(), spare.data(), order.size(), KeyOrder{keys}, false);
   // Keep the last of each run of equal keys.
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (i + 1 < order.size() && same_prefix(order[i], order[i + 1]) &&
@@ -187,7 +195,7 @@ struct ObjectAssembly {
     buffers.keys.clear();
     for (const PendingMember& member : members) {
       const std::string_view source = member.key_escaped ? escaped_keys : text;
-      buffers.keys.push_back(source.substr(member.key_begin, member.key_size));
+      buffers.keys.emplace_back(source.data() + member.key_begin, member.key_size);
     }
     kept_in_key_order(buffers.keys, buffers.kept);
     // Each key's string is made here, in key order, so that the strings lie in the heap in the
