@@ -5,6 +5,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "tide_link/json/pending_member.h"
 
 namespace tide_link {
 namespace {
@@ -18,7 +23,7 @@ struct SortKey {
   std::uint32_t index;
 };
 
-std::uint64_t big_endian_prefix(const std::string& key, std::size_t from) {
+std::uint64_t big_endian_prefix(std::string_view key, std::size_t from) {
   if (key.size() >= from + 8) {
     std::uint64_t value;
     std::memcpy(&value, key.data() + from, 8);
@@ -35,34 +40,184 @@ bool same_prefix(const SortKey& a, const SortKey& b) { return a.high == b.high &
 
 // Orders keys by prefix, then by text, then by index.
 struct KeyOrder {
-  const std::span<JsonObject::Member>& members;
+  std::span<const std::string_view> keys;
   bool operator()(const SortKey& a, const SortKey& b) const {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
-    const int compared = members[a.index].first.compare(members[b.index].first);
+    const int compared = keys[a.index].compare(keys[b.index]);
     return compared != 0 ? compared < 0 : a.index < b.index;
   }
 };
 
-// Distributes the keys by their first byte (one counting pass), then sorts each bucket: the
-// buckets are small, so the comparison sort has far fewer levels than over the whole object.
-void bucket_sort(std::vector<SortKey>& keys, std::vector<SortKey>& sorted, const KeyOrder& order) {
-  std::array<std::uint32_t, 257> start{};
-  for (const SortKey& key : keys) ++start[(key.high >> 56) + 1];
-  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-  sorted.resize(keys.size());
-  std::array<std::uint32_t, 256> next;
-  std::copy(start.begin(), start.end() - 1, next.begin());
-  for (const SortKey& key : keys) sorted[next[key.high >> 56]++] = key;
-  for (std::size_t b = 0; b < 256; ++b) {
-    if (start[b + 1] - start[b] > 1) {
-      std::sort(sorted.begin() + start[b], sorted.begin() + start[b + 1], order);
-    }
+void insertion_sort(SortKey* keys, std::size_t count, const KeyOrder& order) {
+  for (std::size_t i = 1; i < count; ++i) {
+    const SortKey key = keys[i];
+    std::size_t j = i;
+    for (; j > 0 && order(key, keys[j - 1]); --j) keys[j] = keys[j - 1];
+    keys[j] = key;
   }
-  keys.swap(sorted);
+}
+
+unsigned prefix_byte(const SortKey& key, unsigned position) {
+  const std::uint64_t word = position < 8 ? key.high : key.low;
+  return static_cast<unsigned>(word >> (56 - 8 * (position % 8))) & 0xFF;
+}
+
+// Most-significant-byte radix sort on the prefixes: each pass distributes by the first byte in
+// which the range's prefixes differ, so shared leading words cost one scan, not one pass per
+// byte. Comparison sorts over whole objects spend most of their time on mispredicted branches.
+// The keys at `keys` end sorted there, or at `spare` when `into_spare`: each pass distributes
+// into the other buffer, and a range is copied back only once, when it is done.
+void radix_sort(SortKey* keys, SortKey* spare, std::size_t count, const KeyOrder& order,
+                bool into_spare) {
+  constexpr std::size_t kSmall = 24;
+  if (count <= kSmall) {
+    insertion_sort(keys, count, order);
+    if (into_spare) std::memcpy(spare, keys, count * sizeof(SortKey));
+    return;
+  }
+  std::uint64_t high_differs = 0;
+  std::uint64_t low_differs = 0;
+  for (std::size_t i = 1; i < count; ++i) {
+    high_differs |= keys[i].high ^ keys[0].high;
+    low_differs |= keys[i].low ^ keys[0].low;
+  }
+  if ((high_differs | low_differs) == 0) {
+    std::sort(keys, keys + count, order);  // equal prefixes: the texts beyond them decide
+    if (into_spare) std::memcpy(spare, keys, count * sizeof(SortKey));
+    return;
+  }
+  const unsigned position = high_differs != 0
+                                ? static_cast<unsigned>(__builtin_clzll(high_differs)) / 8
+                                : 8 + static_cast<unsigned>(__builtin_clzll(low_differs)) / 8;
+  // Only the byte values present are counted and visited: text keys use a narrow band of them.
+  unsigned lowest = 255;
+  unsigned highest = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const unsigned byte = prefix_byte(keys[i], position);
+    lowest = std::min(lowest, byte);
+    highest = std::max(highest, byte);
+  }
+  std::array<std::uint32_t, 256> counts;
+  std::fill(counts.begin() + lowest, counts.begin() + highest + 1, 0u);
+  for (std::size_t i = 0; i < count; ++i) ++counts[prefix_byte(keys[i], position)];
+  std::array<std::uint32_t, 256> next;
+  std::uint32_t total = 0;
+  for (unsigned b = lowest; b <= highest; ++b) {
+    next[b] = total;
+    total += counts[b];
+  }
+  for (std::size_t i = 0; i < count; ++i) spare[next[prefix_byte(keys[i], position)]++] = keys[i];
+  std::size_t start = 0;
+  for (unsigned b = lowest; b <= highest; ++b) {
+    if (counts[b] > 1) {
+      radix_sort(spare + start, keys + start, counts[b], order, !into_spare);
+    } else if (counts[b] == 1 && !into_spare) {
+      keys[start] = spare[start];
+    }
+    start += counts[b];
+  }
+}
+
+// Fills `kept` with the indices of the keys to keep in byte order of the keys; of equal keys,
+// the last one.
+void kept_in_key_order(std::span<const std::string_view> keys, std::vector<std::uint32_t>& kept) {
+  kept.clear();
+  if (std::adjacent_find(keys.begin(), keys.end(), [](std::string_view a, std::string_view b) {
+        return !(a < b);
+      }) == keys.end()) {
+    // Already sorted, no duplicates.
+    for (std::size_t i = 0; i < keys.size(); ++i) kept.push_back(static_cast<std::uint32_t>(i));
+    return;
+  }
+  // Sort buffers are kept per thread between objects; a very large one is given back afterwards.
+  thread_local std::vector<SortKey> order;
+  thread_local std::vector<SortKey> spare;
+  order.resize(keys.size());
+  spare.resize(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    order[i] = SortKey{big_endian_prefix(keys[i], 0), big_endian_prefix(keys[i], 8),
+                       static_cast<std::uint32_t>(i)};
+  }
+  radix_sort(order.data(), spare.data(), order.size(), KeyOrder{keys}, false);
+  // Keep the last of each run of equal keys.
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + 1 < order.size() && same_prefix(order[i], order[i + 1]) &&
+        keys[order[i].index] == keys[order[i + 1].index]) {
+      continue;
+    }
+    kept.push_back(order[i].index);
+  }
+  constexpr std::size_t kKeptKeys = 1 << 16;
+  if (order.capacity() > kKeptKeys) std::vector<SortKey>().swap(order);
+  if (spare.capacity() > kKeptKeys) std::vector<SortKey>().swap(spare);
+}
+
+// Per-thread buffers of the key views and kept indices of the object being assembled.
+struct AssemblyBuffers {
+  std::vector<std::string_view> keys;
+  std::vector<std::uint32_t> kept;
+
+  void trim() {
+    constexpr std::size_t kKept = 1 << 16;
+    if (keys.capacity() > kKept) std::vector<std::string_view>().swap(keys);
+    if (kept.capacity() > kKept) std::vector<std::uint32_t>().swap(kept);
+  }
+};
+
+AssemblyBuffers& assembly_buffers() {
+  thread_local AssemblyBuffers buffers;
+  return buffers;
 }
 
 }  // namespace
+
+namespace json_detail {
+
+struct ObjectAssembly {
+  static JsonObject from_members(std::span<JsonObject::Member> members) {
+    AssemblyBuffers& buffers = assembly_buffers();
+    buffers.keys.clear();
+    for (const JsonObject::Member& member : members) buffers.keys.emplace_back(member.first);
+    kept_in_key_order(buffers.keys, buffers.kept);
+    JsonObject object;
+    object.members_.reserve(buffers.kept.size());
+    for (const std::uint32_t index : buffers.kept) {
+      object.members_.push_back(std::move(members[index]));
+    }
+    buffers.trim();
+    return object;
+  }
+
+  static JsonObject from_pending(std::span<PendingMember> members, std::string_view text,
+                                 std::string_view escaped_keys) {
+    AssemblyBuffers& buffers = assembly_buffers();
+    buffers.keys.clear();
+    for (const PendingMember& member : members) {
+      const std::string_view source = member.key_escaped ? escaped_keys : text;
+      buffers.keys.emplace_back(source.data() + member.key_begin, member.key_size);
+    }
+    kept_in_key_order(buffers.keys, buffers.kept);
+    // Each key's string is made here, in key order, so that the strings lie in the heap in the
+    // order the object is later walked and freed in.
+    JsonObject object;
+    object.members_.reserve(buffers.kept.size());
+    for (const std::uint32_t index : buffers.kept) {
+      object.members_.emplace_back(std::piecewise_construct,
+                                   std::forward_as_tuple(buffers.keys[index]),
+                                   std::forward_as_tuple(std::move(members[index].value)));
+    }
+    buffers.trim();
+    return object;
+  }
+};
+
+JsonObject assemble_object(std::span<PendingMember> members, std::string_view text,
+                           std::string_view escaped_keys) {
+  return ObjectAssembly::from_pending(members, text, escaped_keys);
+}
+
+}  // namespace json_detail
 
 JsonObject::JsonObject(std::initializer_list<Member> members)
     : JsonObject(from_unsorted(std::vector<Member>(members))) {}
@@ -72,44 +227,7 @@ JsonObject JsonObject::from_unsorted(std::vector<Member> members) {
 }
 
 JsonObject JsonObject::from_unsorted(std::span<Member> members) {
-  JsonObject object;
-  object.members_.reserve(members.size());
-  if (std::adjacent_find(members.begin(), members.end(), [](const Member& a, const Member& b) {
-        return !(a.first < b.first);
-      }) == members.end()) {
-    // Already sorted, no duplicates.
-    for (Member& member : members) object.members_.push_back(std::move(member));
-    return object;
-  }
-  // Sort buffers are kept per thread between objects; a very large one is given back afterwards.
-  thread_local std::vector<SortKey> order;
-  thread_local std::vector<SortKey> buffer;
-  order.resize(members.size());
-  for (std::size_t i = 0; i < members.size(); ++i) {
-    const std::string& key = members[i].first;
-    order[i] = SortKey{big_endian_prefix(key, 0), big_endian_prefix(key, 8),
-                       static_cast<std::uint32_t>(i)};
-  }
-  const KeyOrder key_order{members};
-  constexpr std::size_t kBucketThreshold = 64;
-  if (order.size() < kBucketThreshold) {
-    std::sort(order.begin(), order.end(), key_order);
-  } else {
-    bucket_sort(order, buffer, key_order);
-  }
-  // Keep the last of each run of equal keys.
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    Member& member = members[order[i].index];
-    if (i + 1 < order.size() && same_prefix(order[i], order[i + 1]) &&
-        member.first == members[order[i + 1].index].first) {
-      continue;
-    }
-    object.members_.push_back(std::move(member));
-  }
-  constexpr std::size_t kKeptKeys = 1 << 16;
-  if (order.capacity() > kKeptKeys) std::vector<SortKey>().swap(order);
-  if (buffer.capacity() > kKeptKeys) std::vector<SortKey>().swap(buffer);
-  return object;
+  return json_detail::ObjectAssembly::from_members(members);
 }
 
 const JsonValue* JsonObject::find(std::string_view key) const {

@@ -61,13 +61,38 @@ TEST(JsonValue, LargeObjectsSortLikeAnOrderedMap) {
     SCOPED_TRACE(count);
     std::vector<JsonObject::Member> members;
     std::map<std::string, JsonValue> expected;
+    // The same members as text, read: some keys written with escapes, some values objects of
+    // their own, whose members stack up above the outer object's while it is read.
+    std::string text = "{";
     for (std::size_t i = 0; i < count; ++i) {
       std::string key = stems[random() % stems.size()];
       if (random() % 4 != 0) key += std::to_string(random() % (count / 2 + 1));
-      members.emplace_back(key, JsonValue(static_cast<std::uint64_t>(i)));
-      expected.insert_or_assign(key, JsonValue(static_cast<std::uint64_t>(i)));
+      JsonValue value(static_cast<std::uint64_t>(i));
+      if (i > 0) text += ',';
+      if (i % 5 == 0) {
+        std::string written_key;
+        json_write_string(written_key, key);
+        text += "\"\\u0041" + written_key.substr(1);
+        key.insert(0, "A");
+      } else {
+        json_write_string(text, key);
+      }
+      text += ':';
+      if (i % 7 == 0) {
+        text += "{\"z\\n\":" + std::to_string(i) + ",\"a\":" + std::to_string(i) + "}";
+        value = JsonValue(JsonObject{{"z\n", i}, {"a", i}});
+      } else {
+        text += std::to_string(i);
+      }
+      members.emplace_back(key, value);
+      expected.insert_or_assign(key, value);
     }
+    text += '}';
     const JsonObject object = JsonObject::from_unsorted(members);
+    auto read = json_read_document(text);
+    ASSERT_TRUE(read) << read.error().to_string();
+    ASSERT_NE(read->if_object(), nullptr);
+    EXPECT_EQ(*read->if_object(), object);
     ASSERT_EQ(object.size(), expected.size());
     auto want = expected.begin();
     for (const auto& [key, value] : object) {

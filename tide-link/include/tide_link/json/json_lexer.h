@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tide_link/json/json_reader.h"
+#include "tide_link/json/pending_member.h"
 
 namespace tide_link {
 namespace lexing {
@@ -242,31 +243,45 @@ class JsonLexer {
       if (error_message_ != nullptr) return false;
     } else if constexpr (std::is_same_v<Tree, JsonValue>) {
       auto& stack = member_stack();
+      std::string& escaped_keys = escaped_key_bytes();
       const std::size_t base = stack.size();
+      const std::size_t escaped_base = escaped_keys.size();
+      const std::string_view text = r_.text();
       while (object_has_next_key(first, more) && more) {
-        if (!read_key(key) || !read_colon()) break;
-        stack.emplace_back(std::string(key), JsonValue());
+        bool escaped = false;
+        if (!read_key(key, escaped) || !read_colon()) break;
+        std::size_t key_begin = static_cast<std::size_t>(key.data() - text.data());
+        if (escaped) {
+          key_begin = escaped_keys.size();
+          escaped_keys.append(key);
+        }
+        stack.push_back(json_detail::PendingMember{key_begin, key.size(), escaped, JsonValue()});
         skip_whitespace();
         if (!at_end() && (peek() == '{' || peek() == '[')) {
           // A container may hold objects, which grow the stack: read it aside, then move it in.
           const std::size_t slot = stack.size() - 1;
           JsonValue nested;
           if (!read_value(nested)) break;
-          stack[slot].second = std::move(nested);
-        } else if (!read_value(stack.back().second)) {
+          stack[slot].value = std::move(nested);
+        } else if (!read_value(stack.back().value)) {
           break;
         }
       }
       if (error_message_ != nullptr) {
         stack.resize(base);
+        escaped_keys.resize(escaped_base);
         return false;
       }
-      out = JsonValue(JsonObject::from_unsorted(
-          std::span<JsonObject::Member>(stack.data() + base, stack.size() - base)));
+      out = JsonValue(json_detail::assemble_object(
+          std::span<json_detail::PendingMember>(stack.data() + base, stack.size() - base), text,
+          escaped_keys));
       stack.resize(base);
+      escaped_keys.resize(escaped_base);
       constexpr std::size_t kKeptMembers = std::size_t{1} << 14;
-      if (base == 0 && stack.capacity() > kKeptMembers)
-        std::vector<JsonObject::Member>().swap(stack);
+      if (base == 0 && stack.capacity() > kKeptMembers) {
+        std::vector<json_detail::PendingMember>().swap(stack);
+        std::string().swap(escaped_keys);
+      }
     } else {
       BufferedObject members;
       while (object_has_next_key(first, more) && more) {
@@ -282,12 +297,17 @@ class JsonLexer {
     return true;
   }
 
-  // Members of the objects being read into JsonValues, innermost last. Kept per thread across
-  // objects and documents, so that each object is allocated once, at its final size; a very large
-  // one is given back when the outermost object is done.
-  static std::vector<JsonObject::Member>& member_stack() {
-    thread_local std::vector<JsonObject::Member> stack;
+  // Members of the objects being read into JsonValues, innermost last, and the decoded bytes of
+  // their keys that held escapes. Kept per thread across objects and documents, so that each
+  // object is allocated once, at its final size; a very large one is given back when the
+  // outermost object is done.
+  static std::vector<json_detail::PendingMember>& member_stack() {
+    thread_local std::vector<json_detail::PendingMember> stack;
     return stack;
+  }
+  static std::string& escaped_key_bytes() {
+    thread_local std::string bytes;
+    return bytes;
   }
 
   // Takes one from the nesting budget and consumes the opening bracket or brace at the cursor.
@@ -363,10 +383,16 @@ class JsonLexer {
 
   // Consumes the opening quotation mark at the cursor and reads the key.
   [[gnu::always_inline]] bool read_key(std::string_view& key) {
+    bool escaped = false;
+    return read_key(key, escaped);
+  }
+  // As above; `escaped` tells whether the key held an escape (its view is then of the scratch
+  // buffer, not of the text).
+  [[gnu::always_inline]] bool read_key(std::string_view& key, bool& escaped) {
     if (at_end()) return fail_eof(kEofValue);
     if (peek() != '"') return fail_at(kKeyMustBeString, r_.cursor_);
     ++r_.cursor_;
-    return read_string(key);
+    return read_string(key, escaped);
   }
 
   [[gnu::always_inline]] bool read_colon() {
@@ -382,6 +408,10 @@ class JsonLexer {
   // After the opening quotation mark: reads up to and including the closing one. The text is a
   // view of the input when the string holds no escape, else of the scratch buffer.
   [[gnu::always_inline]] bool read_string(std::string_view& text) {
+    bool escaped = false;
+    return read_string(text, escaped);
+  }
+  [[gnu::always_inline]] bool read_string(std::string_view& text, bool& escaped) {
     const char* start = r_.cursor_;
     if (!scan_plain()) return false;
     if (peek() == '"') {
@@ -390,6 +420,7 @@ class JsonLexer {
       return true;
     }
     // An escape: continue in the scratch buffer.
+    escaped = true;
     std::string& scratch = r_.scratch_;
     scratch.assign(start, r_.cursor_);
     if (!scan_string(&scratch)) return false;

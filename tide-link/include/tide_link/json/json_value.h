@@ -23,6 +23,9 @@
 namespace tide_link {
 
 class JsonValue;
+namespace json_detail {
+struct ObjectAssembly;
+}
 
 using JsonArray = std::vector<JsonValue>;
 
@@ -58,6 +61,8 @@ class JsonObject {
   friend bool operator==(const JsonObject& a, const JsonObject& b);
 
  private:
+  friend struct json_detail::ObjectAssembly;  // builds read objects in key order
+
   std::vector<Member> members_;
 };
 
