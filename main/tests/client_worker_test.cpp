@@ -268,10 +268,11 @@ TEST(ClientWorkerTest, LogsEachConnectionErrorInFullOnceAndShowsItWhileNotConnec
   EXPECT_EQ(activity_texts(shown, ActivityKind::Error), std::vector<std::string>{refused});
   EXPECT_EQ(count_text(shown, placeholder), 0u);
 
-  // Another error is logged at once; the new connection shows no error until it has failed.
+  // Another error is logged at once; the new connection never shows the old one (a refused
+  // port may already have failed within the first tick).
   ASSERT_EQ(live.command(GuiCommand::ConnectTo{"ws://127.0.0.1:1", "Player1", std::nullopt}),
             std::nullopt);
-  EXPECT_FALSE(live.tick().connection_error);
+  EXPECT_NE(live.tick().connection_error.value_or(""), refused);
   shown = live.tick_until([&](const GuiSnapshot& s) { return s.connection_error.has_value(); });
   EXPECT_EQ(shown.connection_error, closed);
   shown = fail_again();
