@@ -34,24 +34,6 @@ tide_link::Result<std::size_t> read_document_into(tide_link::Env& env,
   return used;
 }
 
-tide_link::Result<bool> document_equals(tide_link::Env& env, const std::filesystem::path& path,
-                                        std::string_view expected) {
-  auto opened = env.open(path, tide_link::OpenOptions::read());
-  if (!opened) return Err(path.string() + ": " + opened.error().text());
-  tide_link::OpenFile& file = **opened;
-  // Small enough to stay in the processor's cache while it is compared.
-  char chunk[64 * 1024];
-  std::size_t offset = 0;
-  for (;;) {
-    auto got = file.read_some(std::span<char>(chunk, sizeof chunk));
-    if (!got) return Err(got.error().text());
-    if (*got == 0) return offset == expected.size();
-    if (*got > expected.size() - offset) return false;
-    if (std::string_view(chunk, *got) != expected.substr(offset, *got)) return false;
-    offset += *got;
-  }
-}
-
 tide_link::Result<std::string> read_document_bytes(tide_link::Env& env,
                                                    const std::filesystem::path& path) {
   std::string bytes;

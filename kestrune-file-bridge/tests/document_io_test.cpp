@@ -84,8 +84,6 @@ TEST(DocumentBytes, ReadsRefuseWhatIsNotARegularFileWithoutWaiting) {
       auto& env = tide_link::posix_env();
       auto read = read_document_bytes(env, path);
       EXPECT_EQ(read ? "read" : read.error(), path.string() + ": " + c.refusal);
-      auto compared = document_equals(env, path, "");
-      EXPECT_EQ(compared ? "compared" : compared.error(), path.string() + ": " + c.refusal);
     });
   }
 }
@@ -138,33 +136,6 @@ TEST(DocumentBytes, TargetWithoutFileNameIsTriedOnce) {
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "/: atomic file needs a file name");
   EXPECT_TRUE(env.sleeps().empty());
-}
-
-TEST(DocumentBytes, EqualityWithKnownBytes) {
-  test_support::TempDir dir;
-  auto& env = tide_link::posix_env();
-  const auto path = dir / "snapshot.json";
-  // Longer than one comparison piece, so a difference late in the file is seen too.
-  std::string content(200 * 1024, 'a');
-  { std::ofstream(path, std::ios::binary) << content; }
-  std::string late_difference = content;
-  late_difference.back() = 'b';
-  struct Case {
-    std::string expected;
-    bool equal;
-  };
-  const std::vector<Case> cases = {{content, true},
-                                   {late_difference, false},
-                                   {content.substr(1), false},
-                                   {content + "a", false},
-                                   {"", false}};
-  for (const auto& c : cases) {
-    auto same = document_equals(env, path, c.expected);
-    ASSERT_TRUE(same) << same.error();
-    EXPECT_EQ(*same, c.equal) << c.expected.size();
-  }
-  EXPECT_EQ(document_equals(env, dir / "missing.json", "").error(),
-            (dir / "missing.json").string() + ": " + tide_link::os_error_text(ENOENT));
 }
 
 }  // namespace

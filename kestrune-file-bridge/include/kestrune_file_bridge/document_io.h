@@ -46,12 +46,6 @@ tide_link::Result<std::size_t> read_document_into(tide_link::Env& env,
                                                   const std::filesystem::path& path,
                                                   std::string& area);
 
-// Whether the file at `path` holds exactly `expected`, read in small pieces and compared as they
-// come, so that a poll of an unchanged file costs one pass over it and no large buffer. Stops at
-// the first difference. Errors as read_document_bytes ("<path>: <os error>", the bare os error).
-tide_link::Result<bool> document_equals(tide_link::Env& env, const std::filesystem::path& path,
-                                        std::string_view expected);
-
 // Replaces the file at `path` with `bytes`: "frame exceeds 1 MiB" (nothing written) when they are
 // longer than the limit; otherwise durable_write, up to 11 attempts with a 20 ms pause before each
 // retry, retried only while is_retryable_write_error holds. A final failure gives
