@@ -74,10 +74,13 @@ struct Run {
     game_time += Clock::now() - start;
   }
 
-  // One runner step, 25 ms after the last.
+  // One runner step, 25 ms after the last; its status handed back as the executable's loop does.
   bool step() {
     now += std::chrono::milliseconds(25);
-    return runner->step(now, *adapter, *store).ok();
+    auto status = runner->step(now, *adapter, *store);
+    if (!status) return false;
+    runner->recycle(std::move(*status));
+    return true;
   }
 
   bool all_completed() const {

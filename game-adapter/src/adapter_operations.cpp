@@ -15,8 +15,12 @@ tide_link::Result<std::optional<ItemMapping>> GameAdapter::lookup_item_mapping(
 }
 
 tide_link::Result<bool> GameAdapter::is_effect_applied(const Effect& effect) {
-  if (!is_supported_payload(effect.payload)) return false;
-  return client.is_effect_applied(effect);
+  return is_journal_effect_applied(effect, 0);
+}
+
+tide_link::Result<bool> GameAdapter::is_journal_effect_applied(const Effect& effect,
+                                                               std::uint64_t journal_token) {
+  return client.is_effect_applied(effect, journal_token, is_supported_payload);
 }
 
 EffectOutcome GameAdapter::deliver_effect(const kestrune_client_core::SessionIdentity& session,

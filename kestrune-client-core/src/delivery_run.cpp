@@ -46,7 +46,8 @@ struct Examined {
 tide_link::Result<std::optional<Examined>, EffectError> examine(DeliveryJournal& journal,
                                                                 GameAdapter& adapter,
                                                                 HostStore& store,
-                                                                const DeliveryRecord& record) {
+                                                                const DeliveryRecord& record,
+                                                                std::uint64_t journal_token) {
   using Kind = DeliveryState::Kind;
   const Kind state = record.state.kind();
   if (state == Kind::Rejected) return std::optional<Examined>();
@@ -54,7 +55,7 @@ tide_link::Result<std::optional<Examined>, EffectError> examine(DeliveryJournal&
     if (state != Kind::Pending) return std::optional<Examined>();
     return std::optional(Examined{EffectOutcome::rejected("effect kind unsupported by adapter")});
   }
-  auto held = adapter.is_effect_applied(record.effect);
+  auto held = adapter.is_journal_effect_applied(record.effect, journal_token);
   if (!held) return std::optional(Examined{EffectOutcome::not_ready(held.error()), false});
   if (*held) return std::optional(Examined{EffectOutcome::already_satisfied()});
 
@@ -71,7 +72,8 @@ tide_link::Result<std::optional<Examined>, EffectError> examine(DeliveryJournal&
 tide_link::Result<DeliveryReport, EffectError> run_deliveries(DeliveryJournal& journal,
                                                               GameAdapter& adapter,
                                                               HostStore& store,
-                                                              std::vector<DeliveryOutcome> spare) {
+                                                              std::vector<DeliveryOutcome> spare,
+                                                              std::uint64_t journal_token) {
   auto observation = observe_for_journal(journal, adapter);
   if (!observation) return Err(observation.error());
   DeliveryReport report{std::move(*observation), std::move(spare)};
@@ -87,7 +89,7 @@ tide_link::Result<DeliveryReport, EffectError> run_deliveries(DeliveryJournal& j
   outcomes.reserve(journal.records.size());
 
   for (auto& [id, record] : journal.records) {
-    auto examined = examine(journal, adapter, store, record);
+    auto examined = examine(journal, adapter, store, record, journal_token);
     if (!examined) return Err(examined.error());
     if (!examined->has_value()) continue;
     Examined& result = **examined;

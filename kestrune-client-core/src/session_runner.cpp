@@ -1,6 +1,7 @@
 #include "kestrune_client_core/session_runner.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "kestrune_client_core/item_history.h"
 #include "kestrune_client_core/progress_report.h"
@@ -21,6 +22,12 @@ const SessionEvent* first_error(const std::vector<SessionEvent>& events) {
     return event.kind == SessionEvent::Kind::Error;
   });
   return found == events.end() ? nullptr : &*found;
+}
+
+// Never zero, never the same twice in a process, so that no two journals share one.
+std::uint64_t new_journal_token() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
 }
 
 }  // namespace
@@ -117,6 +124,7 @@ tide_link::Status<> SessionRunner::pair(Instant now, GameAdapter& adapter, HostS
     auto journal = reconcile_snapshot(identity, *snapshot);
     if (!journal) return Err(journal.error().text());
     journal_ = std::move(*journal);
+    journal_token_ = new_journal_token();
   } else if (journal_->identity != identity) {
     return Err(std::string("reconnect session differs from active delivery journal"));
   }
@@ -201,7 +209,8 @@ tide_link::Result<RunnerStatus> SessionRunner::step(Instant now, GameAdapter& ad
       if (!checked) return Err(checked.error());
       history_checked_ = true;
     }
-    auto report = run_deliveries(journal, adapter, store, std::move(spare_outcomes_));
+    auto report =
+        run_deliveries(journal, adapter, store, std::move(spare_outcomes_), journal_token_);
     spare_outcomes_.clear();  // a moved-from vector is only valid, not necessarily empty
     if (!report) return Err(report.error().text());
     auto reported = report_progress_when_due(now, report->observation);

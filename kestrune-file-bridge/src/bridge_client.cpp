@@ -59,17 +59,16 @@ struct BridgeClient::SnapshotCache {
   // usually the one at `next_answer`. Valid while the parser's maps_generation stays
   // `answers_generation`: the maps are then the very objects the pointers point into.
   struct Found {
-    // The receipt's key, which the receipt compared with the asked effect was just read beside;
-    // `absent_id` only without a receipt.
-    const std::string* receipt_key = nullptr;
+    std::string id;  // the asked effect's; a copy, read beside the walk's other answers
     const Effect* receipt = nullptr;  // null: no receipt under the id
-    const bool* state = nullptr;      // null: no permanent state under the id
-    std::string absent_id;
-
-    const std::string& id() const { return receipt_key != nullptr ? *receipt_key : absent_id; }
+    std::optional<bool> state;        // absent: no permanent state under the id
+    // Nonzero: the receipt compared equal to the effect asked with this journal token.
+    std::uint64_t matched_token = 0;
   };
   std::uint64_t answers_generation = 0;
+  // The first `answers_used` are the current walk's; the rest keep their storage for the next.
   std::vector<Found> answers;
+  std::size_t answers_used = 0;
   std::size_t next_answer = 0;
 };
 
@@ -240,11 +239,20 @@ GameObservation BridgeClient::observe_game() {
   return observation;
 }
 
-tide_link::Result<bool> BridgeClient::is_effect_applied(const Effect& effect) {
+tide_link::Result<bool> BridgeClient::is_effect_applied(
+    const Effect& effect, std::uint64_t journal_token,
+    bool (*accepts)(const tide_link::JsonValue&)) {
+  SnapshotCache& cache = *snapshot_cache_;
+  if (accepts != nullptr) {
+    // An effect matched under the token passed the condition then, and is the same one now.
+    const bool matched_before = journal_token != 0 && cache.next_answer < cache.answers_used &&
+                                cache.answers[cache.next_answer].matched_token == journal_token &&
+                                cache.answers[cache.next_answer].id == effect.id;
+    if (!matched_before && !accepts(effect.payload)) return false;
+  }
   auto polled = snapshot_for_question();
   if (!polled) return Err(std::move(polled).error());
   const Snapshot& snapshot = **polled;
-  SnapshotCache& cache = *snapshot_cache_;
   if (cache.lookup_generation != cache.parser.generation()) {
     cache.lookup_generation = cache.parser.generation();
     cache.last_receipt.reset();
@@ -252,11 +260,11 @@ tide_link::Result<bool> BridgeClient::is_effect_applied(const Effect& effect) {
   }
   if (cache.answers_generation != cache.parser.maps_generation()) {
     cache.answers_generation = cache.parser.maps_generation();
-    cache.answers.clear();
+    cache.answers_used = 0;
     cache.next_answer = 0;
   }
   const auto asked_at = [&cache, &effect](std::size_t index) {
-    return index < cache.answers.size() && cache.answers[index].id() == effect.id;
+    return index < cache.answers_used && cache.answers[index].id == effect.id;
   };
   if (!asked_at(cache.next_answer)) {
     if (cache.next_answer > 0 && asked_at(cache.next_answer - 1)) {
@@ -266,24 +274,26 @@ tide_link::Result<bool> BridgeClient::is_effect_applied(const Effect& effect) {
     } else {
       // Another walk than the last from here on: what follows is found again.
       if (cache.next_answer >= kMaxKeptAnswers) cache.next_answer = 0;
-      cache.answers.resize(std::min(cache.next_answer, cache.answers.size()));
-      SnapshotCache::Found found;
+      cache.answers_used = std::min(cache.next_answer, cache.answers_used);
+      if (cache.answers_used == cache.answers.size()) cache.answers.emplace_back();
+      SnapshotCache::Found& found = cache.answers[cache.answers_used++];
+      found.id.assign(effect.id);
       const auto receipt = find_from_last(snapshot.receipts, cache.last_receipt, effect.id);
-      if (receipt != snapshot.receipts.end()) {
-        found.receipt_key = &receipt->first;
-        found.receipt = &receipt->second;
-      } else {
-        found.absent_id = effect.id;
-      }
+      found.receipt = receipt != snapshot.receipts.end() ? &receipt->second : nullptr;
       const auto state = find_from_last(snapshot.permanent_states, cache.last_state, effect.id);
-      if (state != snapshot.permanent_states.end()) found.state = &state->second;
-      cache.answers.push_back(std::move(found));
+      found.state =
+          state != snapshot.permanent_states.end() ? std::optional(state->second) : std::nullopt;
+      found.matched_token = 0;
     }
   }
-  const SnapshotCache::Found& found = cache.answers[cache.next_answer++];
+  SnapshotCache::Found& found = cache.answers[cache.next_answer++];
   if (found.receipt == nullptr) return false;
-  if (*found.receipt != effect) return Err(std::string("receipt payload mismatch"));
-  if (found.state == nullptr) return Err(std::string("no permanent-state observation"));
+  if (journal_token == 0 || found.matched_token != journal_token) {
+    found.matched_token = 0;
+    if (*found.receipt != effect) return Err(std::string("receipt payload mismatch"));
+    found.matched_token = journal_token;
+  }
+  if (!found.state) return Err(std::string("no permanent-state observation"));
   return *found.state;
 }
 

@@ -461,16 +461,24 @@ TEST_F(SnapshotTest, WalksOfRecordsAnswerAsTheFileDoes) {
   };
   const auto all_held = game_with(
       {{held[0], JsonValue(true)}, {held[1], JsonValue(true)}, {held[2], JsonValue(true)}});
+  // `journal` is the token of the walk's journal: one journal never asks with another effect
+  // under an id, so another payload under a known id comes from another journal.
   struct Case {
     const char* name;
     JsonObject snapshot;
     std::vector<Effect> walk;
+    std::uint64_t journal = 7;
     bool pair_again = false;
   };
   const std::vector<Case> cases = {
       {"all held", all_held, held},
-      {"another payload under a known id", all_held, {held[0], other_payload, held[2]}},
+      {"another payload under a known id", all_held, {held[0], other_payload, held[2]}, 8},
       {"all held again", all_held, held},
+      {"the game's receipt changed under a known id",
+       game_with({{held[0], JsonValue(true)},
+                  {other_payload, JsonValue(true)},
+                  {held[2], JsonValue(true)}}),
+       held},
       {"the game lost a result",
        game_with(
            {{held[0], JsonValue(true)}, {held[1], JsonValue(false)}, {held[2], JsonValue(true)}}),
@@ -482,50 +490,51 @@ TEST_F(SnapshotTest, WalksOfRecordsAnswerAsTheFileDoes) {
       {"a record new in the middle", all_held, {held[0], held[1], fresh, held[2]}},
       {"another order", all_held, {held[2], held[0], held[1]}},
       {"the same question twice", all_held, {held[0], held[0], held[1]}},
-      {"after a new pairing", all_held, held, true},
+      {"after a new pairing", all_held, held, 7, true},
   };
   std::uint64_t heartbeat = 2;
   publish_fresh(all_held);
-  for (const auto& c : cases) {
-    if (c.pair_again) {
-      pair();
-      JsonObject snapshot = c.snapshot;
-      snapshot.insert_or_assign("challenge", JsonValue(client->session()->challenge));
-      snapshot.insert_or_assign("heartbeat", JsonValue(++heartbeat));
-      publish(snapshot);
-      ASSERT_FALSE(client->poll_snapshot()) << c.name;  // a first heartbeat is not yet fresh
-    }
-    for (int tick = 0; tick < 3; ++tick) {
-      JsonObject snapshot = c.snapshot;
+  // Without journal tokens, and then with them, every answer is the fresh parse's.
+  for (const bool with_tokens : {false, true}) {
+    for (const auto& c : cases) {
       if (c.pair_again) {
+        pair();
+        JsonObject snapshot = c.snapshot;
         snapshot.insert_or_assign("challenge", JsonValue(client->session()->challenge));
+        snapshot.insert_or_assign("heartbeat", JsonValue(++heartbeat));
+        publish(snapshot);
+        ASSERT_FALSE(client->poll_snapshot()) << c.name;  // a first heartbeat is not yet fresh
       }
-      snapshot.insert_or_assign("heartbeat", JsonValue(++heartbeat));
-      std::string text;
-      tide_link::json_write_value(text, JsonValue(snapshot));
-      write_text_file(profile.bridge_dir / "snapshot.json", text);
-      const auto observed = client->observe_game();
-      ASSERT_TRUE(observed.identity) << c.name << ": " << observed.identity.error();
-      const Snapshot expected = *parse_snapshot(text);
-      for (const Effect& effect : c.walk) {
-        tide_link::Result<bool> answer = false;
-        if (const auto receipt = expected.receipts.find(effect.id);
-            receipt != expected.receipts.end()) {
-          const auto state = expected.permanent_states.find(effect.id);
-          if (receipt->second != effect) {
-            answer = tide_link::Err(std::string("receipt payload mismatch"));
-          } else if (state == expected.permanent_states.end()) {
-            answer = tide_link::Err(std::string("no permanent-state observation"));
-          } else {
-            answer = state->second;
+      for (int tick = 0; tick < 3; ++tick) {
+        JsonObject snapshot = c.snapshot;
+        snapshot.insert_or_assign("challenge", JsonValue(client->session()->challenge));
+        snapshot.insert_or_assign("heartbeat", JsonValue(++heartbeat));
+        std::string text;
+        tide_link::json_write_value(text, JsonValue(snapshot));
+        write_text_file(profile.bridge_dir / "snapshot.json", text);
+        const auto observed = client->observe_game();
+        ASSERT_TRUE(observed.identity) << c.name << ": " << observed.identity.error();
+        const Snapshot expected = *parse_snapshot(text);
+        for (const Effect& effect : c.walk) {
+          tide_link::Result<bool> answer = false;
+          if (const auto receipt = expected.receipts.find(effect.id);
+              receipt != expected.receipts.end()) {
+            const auto state = expected.permanent_states.find(effect.id);
+            if (receipt->second != effect) {
+              answer = tide_link::Err(std::string("receipt payload mismatch"));
+            } else if (state == expected.permanent_states.end()) {
+              answer = tide_link::Err(std::string("no permanent-state observation"));
+            } else {
+              answer = state->second;
+            }
           }
-        }
-        const auto applied = client->is_effect_applied(effect);
-        ASSERT_EQ(applied.ok(), answer.ok()) << c.name << ", " << effect.id;
-        if (applied) {
-          EXPECT_EQ(*applied, *answer) << c.name << ", " << effect.id;
-        } else {
-          EXPECT_EQ(applied.error(), answer.error()) << c.name << ", " << effect.id;
+          const auto applied = client->is_effect_applied(effect, with_tokens ? c.journal : 0);
+          ASSERT_EQ(applied.ok(), answer.ok()) << c.name << ", " << effect.id;
+          if (applied) {
+            EXPECT_EQ(*applied, *answer) << c.name << ", " << effect.id;
+          } else {
+            EXPECT_EQ(applied.error(), answer.error()) << c.name << ", " << effect.id;
+          }
         }
       }
     }

@@ -63,6 +63,8 @@ class GameAdapter final : public kestrune_client_core::GameAdapter {
 
   // A supported effect: the bridge client's answer. Any other: false, without reading the game.
   tide_link::Result<bool> is_effect_applied(const kestrune_client_core::Effect& effect) override;
+  tide_link::Result<bool> is_journal_effect_applied(const kestrune_client_core::Effect& effect,
+                                                    std::uint64_t journal_token) override;
 
   // A supported effect: the bridge client's delivery. Any other: Rejected with
   // kUnsupportedReward, and nothing is written to the bridge.

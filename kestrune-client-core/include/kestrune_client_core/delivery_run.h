@@ -8,6 +8,7 @@
 // Everything here runs on the runner's thread, inside its step or its retry call, and blocks
 // for as long as the adapter and the journal writes take.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,13 @@ tide_link::Result<GameObservation, EffectError> observe_for_journal(const Delive
 //
 // The outcomes are written over those of `spare` (an earlier run's, for their storage): a step
 // reports every record, and copying each id anew would allocate once per record per step.
+//
+// A nonzero `journal_token` is passed with every question to the adapter: the caller promises
+// that whenever it runs with this token, the journal holds the same effect under each id it has
+// held it before (one journal, changed only by enqueue, unpark and the runs themselves).
 tide_link::Result<DeliveryReport, EffectError> run_deliveries(
     DeliveryJournal& journal, GameAdapter& adapter, HostStore& store,
-    std::vector<DeliveryOutcome> spare = {});
+    std::vector<DeliveryOutcome> spare = {}, std::uint64_t journal_token = 0);
 
 // The user's confirmed retry of a parked (Rejected or Uncertain) record: checkpoints it as
 // Pending, then unparks it in memory. `journal` is null before the first pairing. Failures:

@@ -98,6 +98,15 @@ class GameAdapter {
 
   // Whether the game holds `effect` now; a failure text when the game cannot tell.
   virtual tide_link::Result<bool> is_effect_applied(const Effect& effect) = 0;
+  // is_effect_applied for an effect of a journal, under the caller's promise that every effect it
+  // asks about with this nonzero `journal_token` and the same id is equal to this one (a journal
+  // never changes the effect under an id). An adapter may then skip checking again what it has
+  // already checked of the effect; the answer is is_effect_applied's. By default it is asked.
+  virtual tide_link::Result<bool> is_journal_effect_applied(const Effect& effect,
+                                                            std::uint64_t journal_token) {
+    static_cast<void>(journal_token);
+    return is_effect_applied(effect);
+  }
 
   // Delivers `effect` for `session`. Has no failure of its own: whatever happens is an outcome,
   // and an adapter that cannot tell whether the game applied the effect answers Uncertain.

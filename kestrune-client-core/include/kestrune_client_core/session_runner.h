@@ -9,6 +9,7 @@
 // game adapter and the host store. Every wait and every retry is a later step. One thread owns
 // the runner and makes all calls; there are no locks.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,8 @@ class SessionRunner {
   SessionConnector& connector_;
   std::unique_ptr<SessionConnection> client_;
   std::optional<DeliveryJournal> journal_;
+  // Unique to this runner's journal within the process; see run_deliveries.
+  std::uint64_t journal_token_ = 0;
   Instant reconnect_deadline_;
   Instant progress_deadline_;
   std::unique_ptr<HistoryFence> fence_;

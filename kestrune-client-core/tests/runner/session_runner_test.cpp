@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -365,6 +366,36 @@ TEST_F(SessionRunnerTest, EnteredItemsAreNotLookedUpAgainWhenTheMappingIsFixed) 
   const std::size_t before = game.lookup_calls();
   ASSERT_TRUE(step_at(t0 + 150ms));
   EXPECT_EQ(game.lookup_calls(), before + 5u);
+}
+
+// The token promises that the effect under an id never changes: it must stay with the journal
+// across steps and reconnects and never be shared with another runner's journal.
+TEST_F(SessionRunnerTest, EveryQuestionCarriesTheJournalsOwnToken) {
+  game.grant(received_effect_key(0));
+  game.grant(received_effect_key(1));
+  connect_complete(2);
+  ASSERT_TRUE(step_at(t0 + 25ms));
+  auto second = connector.next();
+  second->history = history_of(2);
+  second->connect_with({received_items(0)});
+  runner().reconnect(t0 + 50ms);
+  ASSERT_TRUE(step_at(t0 + 50ms));
+  const std::vector<std::uint64_t> tokens = game.journal_tokens();
+  ASSERT_EQ(tokens.size(), 6u);
+  EXPECT_NE(tokens.front(), 0u);
+  EXPECT_EQ(std::count(tokens.begin(), tokens.end(), tokens.front()), 6);
+
+  ScriptedConnector other_connector;
+  auto other_script = other_connector.next();
+  other_script->history = history_of(2);
+  other_script->connect_with({received_items(0)});
+  test_support::TestGameAdapter other_game;
+  HostStore other_store{dir / "other.json"};
+  SessionRunner other(test_config(), other_connector, t0);
+  ASSERT_TRUE(other.step(t0, other_game, other_store));
+  ASSERT_FALSE(other_game.journal_tokens().empty());
+  EXPECT_NE(other_game.journal_tokens().front(), 0u);
+  EXPECT_NE(other_game.journal_tokens().front(), tokens.front());
 }
 
 TEST(BuildConnectOptions, AsksForOwnWorldItemsAndTheStartingInventory) {

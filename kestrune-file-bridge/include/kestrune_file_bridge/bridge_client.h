@@ -112,7 +112,15 @@ class BridgeClient {
   // reading the file for each would cost the step records times the file's size; an answer at
   // most one walk old is as good, since a delivery reads the snapshot itself and the game
   // answers AlreadySatisfied for what it holds.
-  tide_link::Result<bool> is_effect_applied(const kestrune_client_core::Effect& effect);
+  //
+  // `accepts` is the adapter's own condition on the effect, asked first: false without it. With
+  // a nonzero `journal_token` the caller promises that every effect it asks about with the token
+  // and the same id equals this one (kestrune_client_core::GameAdapter::is_journal_effect_applied).
+  // Once such an effect has matched its receipt, and while the receipts are the very objects they
+  // were, neither the condition nor the comparison is asked again: both would give what they gave.
+  tide_link::Result<bool> is_effect_applied(const kestrune_client_core::Effect& effect,
+                                            std::uint64_t journal_token = 0,
+                                            bool (*accepts)(const tide_link::JsonValue&) = nullptr);
 
   // Delivers `effect` for `identity`: ends the look, checks a freshly read snapshot, publishes
   // command.json with a new attempt and waits, reading ack.json every 10 ms until ack_timeout_ms

@@ -92,7 +92,13 @@ tide_link::Result<std::optional<ItemMapping>> TestGameAdapter::lookup_item_mappi
 }
 
 tide_link::Result<bool> TestGameAdapter::is_effect_applied(const Effect& effect) {
+  return is_journal_effect_applied(effect, 0);
+}
+
+tide_link::Result<bool> TestGameAdapter::is_journal_effect_applied(const Effect& effect,
+                                                                   std::uint64_t journal_token) {
   ++is_applied_calls_;
+  journal_tokens_.push_back(journal_token);
   if (is_applied_failure_) return Err(*is_applied_failure_);
   return holds(effect.id);
 }

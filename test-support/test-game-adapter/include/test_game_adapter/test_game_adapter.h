@@ -95,6 +95,8 @@ class TestGameAdapter final : public kestrune_client_core::GameAdapter {
   std::size_t times_applied(const std::string& effect_id) const;
   std::size_t deliver_calls() const { return deliver_calls_; }
   std::size_t is_applied_calls() const { return is_applied_calls_; }
+  // The journal token of every question, in order (zero for a question without one).
+  const std::vector<std::uint64_t>& journal_tokens() const { return journal_tokens_; }
   std::size_t observe_calls() const { return observe_calls_; }
   std::size_t pairing_calls() const { return pairing_calls_; }
   std::size_t lookup_calls() const { return lookup_calls_; }
@@ -107,6 +109,8 @@ class TestGameAdapter final : public kestrune_client_core::GameAdapter {
   tide_link::Result<std::optional<ItemMapping>> lookup_item_mapping(
       const HistoryItem& item) override;
   tide_link::Result<bool> is_effect_applied(const Effect& effect) override;
+  tide_link::Result<bool> is_journal_effect_applied(const Effect& effect,
+                                                    std::uint64_t journal_token) override;
   EffectOutcome deliver_effect(const SessionIdentity& session, const Effect& effect) override;
   GameObservation observe_game() override;
   bool item_mappings_fixed() const override { return mappings_fixed_; }
@@ -126,6 +130,7 @@ class TestGameAdapter final : public kestrune_client_core::GameAdapter {
   std::optional<std::string> session_failure_;
   std::uint32_t paired_team_offset_ = 0;
   std::optional<std::string> is_applied_failure_;
+  std::vector<std::uint64_t> journal_tokens_;
   std::deque<EffectOutcome> scripted_;
   DeliverHook before_deliver_;
   DeliverHook after_apply_;
