@@ -59,7 +59,8 @@ struct BridgeClient::SnapshotCache {
   // usually the one at `next_answer`. Valid while the parser's maps_generation stays
   // `answers_generation`: the maps are then the very objects the pointers point into.
   struct Found {
-    std::string id;  // the asked effect's; a copy, read beside the walk's other answers
+    std::size_t id_begin = 0;  // the asked effect's id, in `answer_ids`
+    std::size_t id_size = 0;
     const Effect* receipt = nullptr;  // null: no receipt under the id
     std::optional<bool> state;        // absent: no permanent state under the id
     // Nonzero: the receipt compared equal to the effect asked with this journal token.
@@ -69,6 +70,15 @@ struct BridgeClient::SnapshotCache {
   // The first `answers_used` are the current walk's; the rest keep their storage for the next.
   std::vector<Found> answers;
   std::size_t answers_used = 0;
+  // The ids of the walk's answers one after another: a walk compares every id, and read in one
+  // run they cost far less than each from its own allocation.
+  std::string answer_ids;
+
+  bool asked_at(std::size_t index, const std::string& id) const {
+    return index < answers_used &&
+           std::string_view(answer_ids).substr(answers[index].id_begin, answers[index].id_size) ==
+               id;
+  }
   std::size_t next_answer = 0;
 };
 
@@ -245,9 +255,9 @@ tide_link::Result<bool> BridgeClient::is_effect_applied(
   SnapshotCache& cache = *snapshot_cache_;
   if (accepts != nullptr) {
     // An effect matched under the token passed the condition then, and is the same one now.
-    const bool matched_before = journal_token != 0 && cache.next_answer < cache.answers_used &&
-                                cache.answers[cache.next_answer].matched_token == journal_token &&
-                                cache.answers[cache.next_answer].id == effect.id;
+    const bool matched_before = journal_token != 0 &&
+                                cache.asked_at(cache.next_answer, effect.id) &&
+                                cache.answers[cache.next_answer].matched_token == journal_token;
     if (!matched_before && !accepts(effect.payload)) return false;
   }
   auto polled = snapshot_for_question();
@@ -264,7 +274,7 @@ tide_link::Result<bool> BridgeClient::is_effect_applied(
     cache.next_answer = 0;
   }
   const auto asked_at = [&cache, &effect](std::size_t index) {
-    return index < cache.answers_used && cache.answers[index].id == effect.id;
+    return cache.asked_at(index, effect.id);
   };
   if (!asked_at(cache.next_answer)) {
     if (cache.next_answer > 0 && asked_at(cache.next_answer - 1)) {
@@ -276,8 +286,14 @@ tide_link::Result<bool> BridgeClient::is_effect_applied(
       if (cache.next_answer >= kMaxKeptAnswers) cache.next_answer = 0;
       cache.answers_used = std::min(cache.next_answer, cache.answers_used);
       if (cache.answers_used == cache.answers.size()) cache.answers.emplace_back();
+      cache.answer_ids.resize(cache.answers_used == 0
+                                  ? 0
+                                  : cache.answers[cache.answers_used - 1].id_begin +
+                                        cache.answers[cache.answers_used - 1].id_size);
       SnapshotCache::Found& found = cache.answers[cache.answers_used++];
-      found.id.assign(effect.id);
+      found.id_begin = cache.answer_ids.size();
+      found.id_size = effect.id.size();
+      cache.answer_ids += effect.id;
       const auto receipt = find_from_last(snapshot.receipts, cache.last_receipt, effect.id);
       found.receipt = receipt != snapshot.receipts.end() ? &receipt->second : nullptr;
       const auto state = find_from_last(snapshot.permanent_states, cache.last_state, effect.id);
