@@ -88,7 +88,15 @@ tide_link::Result<DeliveryReport, EffectError> run_deliveries(DeliveryJournal& j
   }
   outcomes.reserve(journal.records.size());
 
-  for (auto& [id, record] : journal.records) {
+  for (auto it = journal.records.begin(); it != journal.records.end(); ++it) {
+    auto& [id, record] = *it;
+    if (auto next = std::next(it); next != journal.records.end()) {
+      // A steady walk waits mostly on memory: ask early for what the next record's turn reads.
+      __builtin_prefetch(next->first.data());
+      __builtin_prefetch(next->second.effect.id.data());
+      if (reported + 1 < outcomes.size())
+        __builtin_prefetch(outcomes[reported + 1].effect_id.data());
+    }
     auto examined = examine(journal, adapter, store, record, journal_token);
     if (!examined) return Err(examined.error());
     if (!examined->has_value()) continue;
