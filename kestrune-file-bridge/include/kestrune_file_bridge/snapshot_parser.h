@@ -48,6 +48,8 @@ class SnapshotParser {
   // How the last call came to its answer; for tests and benchmarks.
   enum class Path { kWhole, kReduced };
   Path last_path() const { return last_path_; }
+  // How many bytes of the two maps' members the last call scanned for what changed in them.
+  std::size_t last_scanned_map_bytes() const { return last_scanned_map_bytes_; }
 
  private:
   bool parse_reduced(std::string_view text);
@@ -56,9 +58,12 @@ class SnapshotParser {
   tide_link::ReadResult<Snapshot> parsed_ = tide_link::Err(tide_link::ReadError{});
   KeptMapMembers receipts_;
   KeptMapMembers states_;
+  KeptMapMembers::Plan receipts_plan_;  // reused from call to call, with their capacity
+  KeptMapMembers::Plan states_plan_;
   std::vector<MemberSpan> members_;
   std::string reduced_;
   Path last_path_ = Path::kWhole;
+  std::size_t last_scanned_map_bytes_ = 0;
   std::uint64_t generation_ = 0;
   std::uint64_t maps_generation_ = 0;
 };
