@@ -16,6 +16,15 @@
 // this holds (keys with escapes or repeated inside the two maps), the whole text is parsed and
 // its own answer given.
 //
+// A delivery adds one member to each map, so a poll costs in proportion to the change, not to
+// the maps: each map is compared with what is kept of it (KeptMapMembers), which scans only the
+// members between the bytes it shares with the kept value at its start and at its end, and
+// which also tells where the map's value ends. That end need not be where a bracket match would
+// put it on text that is not JSON: the map's text is an object of exactly the members found
+// (its structure between members checked by the scan, unchanged members identical to accepted
+// ones, changed ones in the reduced copy), so if the reduced copy parses, the whole does too and
+// gives the same.
+//
 // One thread at a time.
 
 #include <cstdint>
