@@ -98,21 +98,25 @@ std::size_t KeptMapMembers::plan(std::string_view text, std::size_t value_begin,
 std::size_t KeptMapMembers::plan_by_change(std::string_view rest, std::size_t same_front,
                                            Plan& plan) const {
   const std::size_t count = members_.size();
+  // The first kept member at or after `from` whose key starts at or after `offset`.
+  const auto first_from = [this](std::size_t from, std::size_t offset) {
+    return static_cast<std::size_t>(
+        std::partition_point(members_.begin() + static_cast<std::ptrdiff_t>(from), members_.end(),
+                             [offset](const Member& m) { return m.key_begin < offset; }) -
+        members_.begin());
+  };
   // The kept members whose key starts inside the common prefix; the last of them is scanned
   // again, since its value may reach past the prefix.
-  const std::size_t in_front = static_cast<std::size_t>(
-      std::partition_point(members_.begin(), members_.end(),
-                           [same_front](const Member& m) { return m.key_begin < same_front; }) -
-      members_.begin());
+  const std::size_t in_front = first_from(0, same_front);
   const std::size_t resumed = in_front > 0 ? in_front - 1 : 0;
   ObjectMemberScan scan =
       in_front > 0 ? ObjectMemberScan(rest, members_[resumed].key_begin) : ObjectMemberScan(rest);
-  const std::size_t scan_begin = in_front > 0 ? members_[resumed].key_begin : 0;
   plan.kept_before = resumed;
   std::size_t next_kept = resumed;  // the first kept member not yet met again
-  // Bytes a failed look for the kept end may compare, so that many changes cost no more than
-  // one scan of the value.
-  std::size_t look_budget = bytes_.size();
+  // Where the new text, laid over the kept bytes with `differing_shift` between them, is known
+  // to differ from them: a look for the kept end along that alignment before it would fail.
+  std::size_t differing_shift = 0;
+  std::size_t differs_at = same_front;
   std::size_t size = kNone;
   while (size == kNone) {
     if (scan.closed()) {
@@ -134,11 +138,11 @@ std::size_t KeptMapMembers::plan_by_change(std::string_view rest, std::size_t sa
     }
     const bool kept_key = next_kept < count && key(next_kept) == member.raw_key;
     if (kept_key) {
-      const Member& kept = members_[next_kept];
-      // Met again where it stood inside the prefix: the difference lies ahead of it.
-      const bool differs_ahead = member.key_begin == kept.key_begin && kept.key_begin < same_front;
-      if (!differs_ahead && look_budget > 0) {
-        const auto kept_end = std::string_view(bytes_).substr(kept.key_begin);
+      const std::size_t kept_begin = members_[next_kept].key_begin;
+      const std::size_t shift = member.key_begin - kept_begin;  // modular either way
+      if (!(shift == differing_shift && member.key_begin < differs_at)) {
+        // Does the rest of the kept value stand here?
+        const auto kept_end = std::string_view(bytes_).substr(kept_begin);
         const std::size_t same = common_prefix_length(kept_end, rest.substr(member.key_begin));
         if (same == kept_end.size()) {
           size = member.key_begin + kept_end.size();
@@ -146,12 +150,27 @@ std::size_t KeptMapMembers::plan_by_change(std::string_view rest, std::size_t sa
           plan.same_back = kept_end.size();
           break;
         }
-        look_budget -= std::min(look_budget, same + 1);
+        differing_shift = shift;
+        differs_at = member.key_begin + same;
+        // Not all of it: the kept members whose following key lies in that same run are
+        // unchanged here, and the scan resumes at the run's last key, as after the prefix.
+        const std::size_t run_end = first_from(next_kept, kept_begin + same);
+        if (run_end > next_kept + 1) {
+          for (; next_kept + 1 < run_end; ++next_kept) {
+            const Member& kept = members_[next_kept];
+            plan.members.push_back({rest.substr(kept.key_begin + shift + 1, kept.key_size),
+                                    kept.key_begin + shift, kept.value_begin + shift,
+                                    kept.value_end + shift});
+          }
+          scan = ObjectMemberScan(rest, members_[next_kept].key_begin + shift);
+          continue;
+        }
       }
     }
     member.value_end = json_value_end(rest, member.value_begin);
     scan.value_ends_at(member.value_end);
     if (member.value_end == kNone) return kNone;
+    plan.scanned_bytes += member.value_end - member.key_begin;
     if (!kept_key || value_bytes(next_kept) != member_bytes(rest, member)) {
       plan.changed.push_back(plan.members.size());
     }
@@ -159,7 +178,6 @@ std::size_t KeptMapMembers::plan_by_change(std::string_view rest, std::size_t sa
     plan.members.push_back(member);
   }
   plan.same_front = std::min({same_front, bytes_.size() - plan.same_back, size - plan.same_back});
-  plan.scanned_bytes = size - plan.same_back - scan_begin;
   plan.ascending = true;
   plan.kind = Plan::Kind::kMembers;
   return size;

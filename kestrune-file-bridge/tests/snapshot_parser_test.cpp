@@ -22,10 +22,13 @@ std::string document(std::uint64_t heartbeat, const std::string& receipts,
          receipts + ",\n  \"permanent_states\": " + states + extra + "\n}";
 }
 
-std::string receipt(const std::string& id, int item) {
+std::string receipt_with_payload(const std::string& id, const std::string& payload) {
   return "\"" + id + "\": {\"id\": \"" + id +
-         "\", \"kind\": \"Permanent\", \"payload\": " + "{\"item\": " + std::to_string(item) +
-         ", \"supported\": true}}";
+         "\", \"kind\": \"Permanent\", \"payload\": " + payload + "}";
+}
+
+std::string receipt(const std::string& id, int item) {
+  return receipt_with_payload(id, "{\"item\": " + std::to_string(item) + ", \"supported\": true}");
 }
 
 std::string receipts_of(int count, int changed_item = -1) {
@@ -70,6 +73,21 @@ std::string edited_receipts(int count, Edit edit, int first = 100) {
   return map_of(members);
 }
 
+// Twenty receipts, the one at `index` replaced.
+std::string twenty_with(std::size_t index, const std::string& member) {
+  return edited_receipts(20, [&](auto& members) { members[index] = member; });
+}
+
+// `text` as a JSON string.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
 // A payload nested `depth` levels deep: [[...[1]...]].
 std::string nested(int depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); }
 
@@ -86,8 +104,7 @@ TEST(SnapshotParser, AnswersAsAWholeParseThroughEveryKindOfChange) {
   const std::string states = states_of(3);
   const std::string twenty = map_of(receipt_members(20));
   const std::string twenty_states = states_of(20);
-  std::string closed_with_bracket =
-      edited_receipts(20, [](auto& m) { m[10] = receipt("r:110", 3); });
+  std::string closed_with_bracket = twenty_with(10, receipt("r:110", 3));
   closed_with_bracket.back() = ']';
   // The depth at which a receipt's payload is refused: the document, receipts, the receipt and
   // the payload object take four levels of the 127.
@@ -143,14 +160,11 @@ TEST(SnapshotParser, AnswersAsAWholeParseThroughEveryKindOfChange) {
       // Twenty receipts, changed at their start, middle and end, each compared with the last.
       {"twenty receipts", document(30, twenty, twenty_states)},
       {"the first receipt changed",
-       document(31, edited_receipts(20, [](auto& m) { m[0] = receipt("r:100", 70); }),
-                twenty_states)},
+       document(31, twenty_with(0, receipt("r:100", 70)), twenty_states)},
       {"the middle one changed too, the first back",
-       document(32, edited_receipts(20, [](auto& m) { m[10] = receipt("r:110", 70); }),
-                twenty_states)},
+       document(32, twenty_with(10, receipt("r:110", 70)), twenty_states)},
       {"the last receipt changed",
-       document(33, edited_receipts(20, [](auto& m) { m[19] = receipt("r:119", 70); }),
-                twenty_states)},
+       document(33, twenty_with(19, receipt("r:119", 70)), twenty_states)},
       {"the first and the last changed", document(34,
                                                   edited_receipts(20,
                                                                   [](auto& m) {
@@ -176,11 +190,9 @@ TEST(SnapshotParser, AnswersAsAWholeParseThroughEveryKindOfChange) {
       {"a receipt removed at the end",
        document(41, edited_receipts(20, [](auto& m) { m.pop_back(); }), twenty_states)},
       {"a middle value growing, the rest shifted",
-       document(42, edited_receipts(20, [](auto& m) { m[10] = receipt("r:110", 1234567890); }),
-                twenty_states)},
+       document(42, twenty_with(10, receipt("r:110", 1234567890)), twenty_states)},
       {"the same value shrinking",
-       document(43, edited_receipts(20, [](auto& m) { m[10] = receipt("r:110", 1); }),
-                twenty_states)},
+       document(43, twenty_with(10, receipt("r:110", 1)), twenty_states)},
       {"only white space changed between two members",
        document(44, twenty, twenty_states)
            .replace(document(44, twenty, twenty_states).find(", \"r:111\""), 2, ",\n\t ")},
@@ -189,34 +201,16 @@ TEST(SnapshotParser, AnswersAsAWholeParseThroughEveryKindOfChange) {
        document(46, twenty,
                 std::string(twenty_states).replace(twenty_states.find("true", 100), 4, "false"))},
       {"a middle receipt at the deepest nesting",
-       document(47,
-                edited_receipts(20,
-                                [](auto& m) {
-                                  m[10] =
-                                      "\"r:110\": {\"id\": \"r:110\", \"kind\": \"Permanent\", "
-                                      "\"payload\": " +
-                                      nested(124) + "}";
-                                }),
-                twenty_states)},
+       document(47, twenty_with(10, receipt_with_payload("r:110", nested(124))), twenty_states)},
       {"a middle receipt one level too deep",
-       document(48,
-                edited_receipts(20,
-                                [](auto& m) {
-                                  m[10] =
-                                      "\"r:110\": {\"id\": \"r:110\", \"kind\": \"Permanent\", "
-                                      "\"payload\": " +
-                                      nested(125) + "}";
-                                }),
-                twenty_states)},
+       document(48, twenty_with(10, receipt_with_payload("r:110", nested(125))), twenty_states)},
       {"back to twenty again", document(49, twenty, twenty_states)},
       // Changes the scan of the change alone must not take for good.
       {"a changed key repeating one before it",
-       document(50, edited_receipts(20, [](auto& m) { m[10] = receipt("r:105", 9); }),
-                twenty_states)},
+       document(50, twenty_with(10, receipt("r:105", 9)), twenty_states)},
       {"back to twenty", document(51, twenty, twenty_states)},
       {"a changed key repeating one after it",
-       document(52, edited_receipts(20, [](auto& m) { m[10] = receipt("r:115", 9); }),
-                twenty_states)},
+       document(52, twenty_with(10, receipt("r:115", 9)), twenty_states)},
       {"back to twenty", document(53, twenty, twenty_states)},
       {"a key repeated beside itself",
        document(54,
@@ -253,15 +247,9 @@ TEST(SnapshotParser, AnswersAsAWholeParseThroughEveryKindOfChange) {
            .replace(document(63, twenty, twenty_states).find("}}, \"r:111\""), 2, "}")},
       {"back to twenty", document(64, twenty, twenty_states)},
       {"a middle value holding the text of the members after it",
-       document(65,
-                edited_receipts(20,
-                                [](auto& m) {
-                                  m[10] =
-                                      "\"r:110\": {\"id\": \"r:110\", \"kind\": \"Permanent\", "
-                                      "\"payload\": \"}, " +
-                                      receipt("r:111", 11) + "\"}";
-                                }),
-                twenty_states)},
+       document(
+           65, twenty_with(10, receipt_with_payload("r:110", quoted("}, " + receipt("r:111", 11)))),
+           twenty_states)},
       {"a form feed between two middle members",
        document(66, twenty, twenty_states)
            .replace(document(66, twenty, twenty_states).find(", \"r:111\""), 2, ",\f")},
@@ -329,6 +317,15 @@ TEST(SnapshotParser, AChangeToALargeMapScansOnlyTheChange) {
       {"the first receipt changed",
        edited_receipts(
            1000, [](auto& m) { m[0] = receipt("r:1000", 77); }, 1000),
+       states_of(1000, true, 1000)},
+      {"two receipts changed far apart",
+       edited_receipts(
+           1000,
+           [](auto& m) {
+             m[100] = receipt("r:1100", 77);
+             m[900] = receipt("r:1900", 77);
+           },
+           1000),
        states_of(1000, true, 1000)},
       {"a receipt removed in the middle",
        edited_receipts(

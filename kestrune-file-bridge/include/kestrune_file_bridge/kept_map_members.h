@@ -16,6 +16,9 @@
 //   a member's key (reached after a ',') whose raw key is that of a kept member, and the new
 //   text from there holds exactly the kept bytes from that member's key to the value's end: a
 //   scan from there finds exactly those kept members, shifted, and the closing brace.
+// - Where that look fails, the bytes it found identical still are: kept members whose following
+//   key lies inside that run are unchanged (shifted), and the scan resumes at the run's last
+//   key, as after the prefix. So a few changes far apart cost a few members each.
 // - Keys stay unique because prefix, scanned and reused keys ascend across all three parts.
 // So the new version's members are known exactly; those not found unchanged under the same key
 // are what a reparse needs. Whenever any of this does not hold, the whole value is scanned and
