@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -345,6 +348,74 @@ TEST(SnapshotParser, AChangeToALargeMapScansOnlyTheChange) {
     // A receipt is about 80 bytes; a few of them may be scanned again around the change.
     EXPECT_LT(parser.last_scanned_map_bytes(), 500u) << c.name;
   }
+}
+
+// Maps edited member by member as a game would (and sometimes as it would not: keys out of
+// order or repeated), a step's text now and then damaged byte-wise: every answer is the whole
+// parse's, whatever the parser kept from the steps before.
+TEST(SnapshotParser, RandomEditsAnswerAsAWholeParse) {
+  std::mt19937 random(18);
+  const auto pick = [&random](std::size_t bound) {
+    return bound == 0 ? 0 : static_cast<std::size_t>(random() % bound);
+  };
+  std::vector<std::pair<int, std::string>> receipts;  // id, member text
+  std::vector<std::pair<int, std::string>> states;
+  for (int id = 100; id < 130; ++id) {
+    receipts.emplace_back(id, receipt("r:" + std::to_string(id), id));
+    states.emplace_back(id, "\"r:" + std::to_string(id) + "\": true");
+  }
+  const auto edit = [&](std::vector<std::pair<int, std::string>>& map, bool is_receipts) {
+    const int id = 100 + static_cast<int>(pick(60));
+    const std::string member =
+        is_receipts ? receipt("r:" + std::to_string(id), static_cast<int>(pick(1000)))
+                    : "\"r:" + std::to_string(id) + "\": " + (pick(2) == 0 ? "true" : "false");
+    const auto roll = pick(10);
+    if (roll < 4 && !map.empty()) {
+      auto& changed = map[pick(map.size())];
+      changed = {changed.first, is_receipts ? receipt("r:" + std::to_string(changed.first),
+                                                      static_cast<int>(pick(1000)))
+                                            : "\"r:" + std::to_string(changed.first) + "\": false"};
+    } else if (roll < 7) {
+      const auto sorted = std::lower_bound(
+          map.begin(), map.end(), id, [](const auto& entry, int key) { return entry.first < key; });
+      if (roll == 6) {
+        map.insert(map.begin() + static_cast<std::ptrdiff_t>(pick(map.size() + 1)), {id, member});
+      } else if (sorted == map.end() || sorted->first != id) {
+        map.insert(sorted, {id, member});
+      }
+    } else if (!map.empty()) {
+      map.erase(map.begin() + static_cast<std::ptrdiff_t>(pick(map.size())));
+    }
+  };
+  const auto text_of = [](const std::vector<std::pair<int, std::string>>& map) {
+    std::vector<std::string> members;
+    for (const auto& entry : map) members.push_back(entry.second);
+    return map_of(members);
+  };
+  const std::string damage[] = {"\"", ",", "}", "{", "]", "\\", " ", "\f", ":", "1", "\"r:1"};
+  SnapshotParser parser;
+  int reduced = 0;
+  for (std::uint64_t step = 1; step <= 2000; ++step) {
+    if (pick(3) != 0) edit(receipts, true);
+    if (pick(3) != 0) edit(states, false);
+    std::string text = document(step, text_of(receipts), text_of(states));
+    if (pick(5) == 0) {
+      const std::size_t at = pick(text.size());
+      if (pick(2) == 0) {
+        text.erase(at, 1 + pick(3));
+      } else {
+        text.insert(at, damage[pick(std::size(damage))]);
+      }
+    }
+    const auto& answer = parser.parse(text);
+    const auto expected = parse_snapshot(text);
+    ASSERT_EQ(describe(answer), describe(expected)) << "step " << step << ": " << text;
+    if (answer) {
+      ASSERT_TRUE(*answer == *expected) << "step " << step << ": " << text;
+    }
+    if (parser.last_path() == SnapshotParser::Path::kReduced) ++reduced;
+  }
+  EXPECT_GT(reduced, 1000);  // most steps took the reduced path
 }
 
 }  // namespace
