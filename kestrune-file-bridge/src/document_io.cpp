@@ -20,12 +20,16 @@ tide_link::Result<std::size_t> read_document_into(tide_link::Env& env,
   auto opened = env.open(path, tide_link::OpenOptions::read());
   if (!opened) return Err(path.string() + ": " + opened.error().text());
   tide_link::OpenFile& file = **opened;
-  // One byte more than the limit tells an over-long file.
+  // One byte more than the limit tells an over-long file. The area grows only as far as the
+  // documents read into it, since growing clears what it adds.
   constexpr std::size_t kTake = kMaxDocumentBytes + 1;
-  if (area.size() < kTake) area.resize(kTake);
+  constexpr std::size_t kFirstArea = 16 * 1024;
+  if (area.size() < kFirstArea) area.resize(kFirstArea);
   std::size_t used = 0;
   while (used < kTake) {
-    auto got = file.read_some(std::span<char>(area.data() + used, kTake - used));
+    if (used == area.size()) area.resize(std::min(kTake, 2 * area.size()));
+    const std::size_t room = std::min(kTake, area.size()) - used;
+    auto got = file.read_some(std::span<char>(area.data() + used, room));
     if (!got) return Err(got.error().text());
     if (*got == 0) break;
     used += *got;

@@ -33,9 +33,9 @@ std::size_t skip_string(std::string_view text, std::size_t at) {
   return kNone;
 }
 
-// `at` is the first byte of a value; gives the index after it. Containers end at the bracket
-// that balances the opening one, whatever its kind; scalars at the next delimiter.
-std::size_t skip_value(std::string_view text, std::size_t at) {
+}  // namespace
+
+std::size_t json_value_end(std::string_view text, std::size_t at) {
   if (at >= text.size()) return kNone;
   const char first = text[at];
   if (first == '"') return skip_string(text, at);
@@ -65,45 +65,58 @@ std::size_t skip_value(std::string_view text, std::size_t at) {
   return at;
 }
 
-}  // namespace
-
-std::size_t scan_object_members(std::string_view text, std::span<const KnownValue> known,
-                                std::vector<MemberSpan>& members) {
-  members.clear();
-  std::vector<bool> used(known.size(), false);
-  std::size_t at = skip_whitespace(text, 0);
-  if (at >= text.size() || text[at] != '{') return kNotAnObject;
-  at = skip_whitespace(text, at + 1);
-  if (at < text.size() && text[at] == '}') return at + 1;
-  for (;;) {
-    if (at >= text.size() || text[at] != '"') return kNotAnObject;
-    const std::size_t key_end = skip_string(text, at);
-    if (key_end == kNone) return kNotAnObject;
-    MemberSpan member;
-    member.raw_key = text.substr(at + 1, key_end - at - 2);
-    at = skip_whitespace(text, key_end);
-    if (at >= text.size() || text[at] != ':') return kNotAnObject;
-    member.value_begin = skip_whitespace(text, at + 1);
-    for (std::size_t i = 0; i < known.size(); ++i) {
-      if (used[i] || known[i].bytes.empty() || known[i].raw_key != member.raw_key) continue;
-      used[i] = true;
-      if (text.substr(member.value_begin, known[i].bytes.size()) == known[i].bytes) {
-        member.value_end = member.value_begin + known[i].bytes.size();
-        member.known = true;
-      }
-      break;
-    }
-    if (!member.known) {
-      member.value_end = skip_value(text, member.value_begin);
-      if (member.value_end == kNone) return kNotAnObject;
-    }
-    members.push_back(member);
-    at = skip_whitespace(text, member.value_end);
-    if (at >= text.size()) return kNotAnObject;
-    if (text[at] == '}') return at + 1;
-    if (text[at] != ',') return kNotAnObject;
-    at = skip_whitespace(text, at + 1);
+ObjectMemberScan::ObjectMemberScan(std::string_view text) : text_(text) {
+  at_ = skip_whitespace(text_, 0);
+  if (at_ >= text_.size() || text_[at_] != '{') return;
+  at_ = skip_whitespace(text_, at_ + 1);
+  if (at_ < text_.size() && text_[at_] == '}') {
+    ++at_;
+    state_ = State::kClosed;
+    return;
   }
+  state_ = State::kAtMember;
+}
+
+ObjectMemberScan::ObjectMemberScan(std::string_view text, std::size_t key_begin)
+    : text_(text), at_(key_begin), state_(State::kAtMember) {}
+
+bool ObjectMemberScan::read_key(MemberSpan& member) {
+  if (state_ != State::kAtMember) return false;
+  state_ = State::kBroken;
+  if (at_ >= text_.size() || text_[at_] != '"') return false;
+  const std::size_t key_end = skip_string(text_, at_);
+  if (key_end == kNone) return false;
+  member.key_begin = at_;
+  member.raw_key = text_.substr(at_ + 1, key_end - at_ - 2);
+  at_ = skip_whitespace(text_, key_end);
+  if (at_ >= text_.size() || text_[at_] != ':') return false;
+  member.value_begin = skip_whitespace(text_, at_ + 1);
+  member.value_end = member.value_begin;
+  at_ = member.value_begin;
+  state_ = State::kInMember;
+  return true;
+}
+
+void ObjectMemberScan::value_ends_at(std::size_t value_end) {
+  if (state_ != State::kInMember) return;
+  state_ = State::kBroken;
+  if (value_end == kNone || value_end < at_) return;
+  at_ = skip_whitespace(text_, value_end);
+  if (at_ >= text_.size()) return;
+  if (text_[at_] == '}') {
+    ++at_;
+    state_ = State::kClosed;
+    return;
+  }
+  if (text_[at_] != ',') return;
+  at_ = skip_whitespace(text_, at_ + 1);
+  state_ = State::kAtMember;
+}
+
+std::size_t scan_object_members(std::string_view text, std::vector<MemberSpan>& members) {
+  return scan_object_members(text, members, [text](const MemberSpan& member) {
+    return json_value_end(text, member.value_begin);
+  });
 }
 
 }  // namespace kestrune_file_bridge

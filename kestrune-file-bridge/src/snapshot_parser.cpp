@@ -37,53 +37,68 @@ const tide_link::ReadResult<Snapshot>& SnapshotParser::parse(std::string_view te
 }
 
 bool SnapshotParser::parse_reduced(std::string_view text) {
-  const KnownValue known[] = {{kReceiptsKey, receipts_.bytes()}, {kStatesKey, states_.bytes()}};
-  if (scan_object_members(text, known, members_) == kNotAnObject) return false;
+  // Each map's first member is planned against what is kept of it, which also tells where its
+  // value ends; every other value ends where its brackets match.
+  using Kind = KeptMapMembers::Plan::Kind;
   const MemberSpan* receipts = nullptr;
   const MemberSpan* states = nullptr;
+  bool receipts_met = false;
+  bool states_met = false;
+  last_scanned_map_bytes_ = 0;
+  const auto end = scan_object_members(text, members_, [&](const MemberSpan& member) {
+    if (!receipts_met && member.raw_key == kReceiptsKey) {
+      receipts_met = true;
+      return receipts_.plan(text, member.value_begin, receipts_plan_);
+    }
+    if (!states_met && member.raw_key == kStatesKey) {
+      states_met = true;
+      return states_.plan(text, member.value_begin, states_plan_);
+    }
+    return json_value_end(text, member.value_begin);
+  });
+  if (end == kNotAnObject) return false;
   for (const auto& member : members_) {
     if (receipts == nullptr && member.raw_key == kReceiptsKey) receipts = &member;
     if (states == nullptr && member.raw_key == kStatesKey) states = &member;
   }
   if (receipts == nullptr || states == nullptr) return false;
+  if (receipts_plan_.kind == Kind::kAnew && states_plan_.kind == Kind::kAnew) return false;
+  last_scanned_map_bytes_ = receipts_plan_.scanned_bytes + states_plan_.scanned_bytes;
 
   // The document with the two maps reduced to what is new in them; everything else verbatim.
-  KeptMapMembers::Plan receipts_plan;
-  KeptMapMembers::Plan states_plan;
   reduced_.clear();
   std::size_t copied = 0;
   for (const auto& member : members_) {
-    KeptMapMembers* kept = nullptr;
-    KeptMapMembers::Plan* plan = nullptr;
+    const KeptMapMembers* kept = nullptr;
+    const KeptMapMembers::Plan* plan = nullptr;
     if (&member == receipts) {
       kept = &receipts_;
-      plan = &receipts_plan;
+      plan = &receipts_plan_;
     } else if (&member == states) {
       kept = &states_;
-      plan = &states_plan;
+      plan = &states_plan_;
     } else {
       continue;
     }
     const auto value = text.substr(member.value_begin, member.value_end - member.value_begin);
-    kept->plan(value, member.known, *plan);
     reduced_.append(text.substr(copied, member.value_begin - copied));
     kept->append_reduced(value, *plan, reduced_);
     copied = member.value_end;
   }
   reduced_.append(text.substr(copied));
-  using Kind = KeptMapMembers::Plan::Kind;
-  if (receipts_plan.kind == Kind::kAnew && states_plan.kind == Kind::kAnew) return false;
 
   auto small = parse_snapshot(reduced_);
   if (!small) return false;  // the whole text gives the error, at its own position
   // Both maps kept whole are moved, node for node, into the new answer.
-  if (receipts_plan.kind != Kind::kWhole || states_plan.kind != Kind::kWhole) ++maps_generation_;
-  merge_kept(parsed_->receipts, small->receipts, receipts_plan);
-  merge_kept(parsed_->permanent_states, small->permanent_states, states_plan);
+  if (receipts_plan_.kind != Kind::kWhole || states_plan_.kind != Kind::kWhole) {
+    ++maps_generation_;
+  }
+  merge_kept(parsed_->receipts, small->receipts, receipts_plan_);
+  merge_kept(parsed_->permanent_states, small->permanent_states, states_plan_);
   receipts_.keep(text.substr(receipts->value_begin, receipts->value_end - receipts->value_begin),
-                 receipts_plan);
+                 receipts_plan_);
   states_.keep(text.substr(states->value_begin, states->value_end - states->value_begin),
-               states_plan);
+               states_plan_);
   parsed_ = std::move(small);
   return true;
 }
@@ -93,7 +108,8 @@ void SnapshotParser::parse_whole(std::string_view text) {
   states_.clear();
   ++maps_generation_;
   parsed_ = parse_snapshot(text);
-  if (!parsed_ || scan_object_members(text, {}, members_) == kNotAnObject) return;
+  last_scanned_map_bytes_ = 0;
+  if (!parsed_ || scan_object_members(text, members_) == kNotAnObject) return;
   const KeptMapMembers::Plan anew;
   bool receipts_seen = false;
   bool states_seen = false;

@@ -45,6 +45,26 @@ TEST(DocumentBytes, SizeLimitOnBothSides) {
   EXPECT_EQ(too_big.error(), "frame exceeds 1 MiB");
 }
 
+// One area read into again and again, the documents crossing the sizes at which it grows and
+// shrinking again: each read gives exactly the file's bytes.
+TEST(DocumentBytes, AReusedAreaHoldsEachDocumentWhole) {
+  test_support::TempDir dir;
+  auto& env = tide_link::posix_env();
+  const std::size_t sizes[] = {0,       10, 16 * 1024 - 1,     16 * 1024, 16 * 1024 + 1, 3,
+                               100'000, 20, kMaxDocumentBytes, 1'000,     5 * 4096};
+  std::string area;
+  for (const std::size_t size : sizes) {
+    SCOPED_TRACE(size);
+    std::string bytes(size, ' ');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + size) % 26);
+    { std::ofstream(dir / "doc.json", std::ios::binary) << bytes; }
+    auto read = read_document_into(env, dir / "doc.json", area);
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_EQ(*read, size);
+    EXPECT_TRUE(std::string_view(area.data(), *read) == bytes);
+  }
+}
+
 TEST(DocumentBytes, ReadErrorsNameThePathOnlyForOpening) {
   test_support::TempDir dir;
   FaultEnv env;

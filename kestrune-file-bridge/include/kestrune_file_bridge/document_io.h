@@ -40,8 +40,9 @@ bool is_retryable_write_error(std::string_view text);
 tide_link::Result<std::string> read_document_bytes(tide_link::Env& env,
                                                    const std::filesystem::path& path);
 // As read_document_bytes, into `area`, returning how many bytes of it the document fills. `area`
-// is grown once to the most a read takes and then kept, so a caller that polls one file neither
-// allocates nor clears memory on every read; only the returned prefix is meaningful.
+// is grown only as far as the documents read into it need and then kept, so a caller that polls
+// one file neither allocates nor clears memory on every read, and one that reads a small file
+// into a fresh area clears little; only the returned prefix is meaningful.
 tide_link::Result<std::size_t> read_document_into(tide_link::Env& env,
                                                   const std::filesystem::path& path,
                                                   std::string& area);

@@ -16,6 +16,15 @@
 // this holds (keys with escapes or repeated inside the two maps), the whole text is parsed and
 // its own answer given.
 //
+// A delivery adds one member to each map, so a poll costs in proportion to the change, not to
+// the maps: each map is compared with what is kept of it (KeptMapMembers), which scans only the
+// members between the bytes it shares with the kept value at its start and at its end, and
+// which also tells where the map's value ends. That end need not be where a bracket match would
+// put it on text that is not JSON: the map's text is an object of exactly the members found
+// (its structure between members checked by the scan, unchanged members identical to accepted
+// ones, changed ones in the reduced copy), so if the reduced copy parses, the whole does too and
+// gives the same.
+//
 // One thread at a time.
 
 #include <cstdint>
@@ -48,6 +57,8 @@ class SnapshotParser {
   // How the last call came to its answer; for tests and benchmarks.
   enum class Path { kWhole, kReduced };
   Path last_path() const { return last_path_; }
+  // How many bytes of the two maps' members the last call scanned for what changed in them.
+  std::size_t last_scanned_map_bytes() const { return last_scanned_map_bytes_; }
 
  private:
   bool parse_reduced(std::string_view text);
@@ -56,9 +67,12 @@ class SnapshotParser {
   tide_link::ReadResult<Snapshot> parsed_ = tide_link::Err(tide_link::ReadError{});
   KeptMapMembers receipts_;
   KeptMapMembers states_;
+  KeptMapMembers::Plan receipts_plan_;  // reused from call to call, with their capacity
+  KeptMapMembers::Plan states_plan_;
   std::vector<MemberSpan> members_;
   std::string reduced_;
   Path last_path_ = Path::kWhole;
+  std::size_t last_scanned_map_bytes_ = 0;
   std::uint64_t generation_ = 0;
   std::uint64_t maps_generation_ = 0;
 };
