@@ -88,7 +88,7 @@ Result<HostSnapshot> HostStore::bind_first(const SessionIdentity& identity) {
     if (!journal) return Err("invalid host journal: " + journal.error().text());
     snapshot = journal_to_snapshot(*journal);
   }
-  bound_.emplace(Bound{journal_path, std::move(*lock), std::move(snapshot), {}});
+  bound_.emplace(Bound{journal_path, std::move(*lock), std::move(snapshot), {}, {}});
   bound_->record_texts = record_texts_of(bound_->snapshot.records);
   return bound_->snapshot;
 }
@@ -114,10 +114,10 @@ Status<> HostStore::checkpoint(const SessionIdentity& identity, const DeliveryRe
   const auto index = static_cast<std::size_t>(place - records.begin());
   std::string text = record_text(record);
   const std::span<const std::string> texts(bound_->record_texts);
-  const std::string bytes =
-      serialize_envelope_of_texts(Envelope::kVersion, identity,
-                                  {texts.first(index), std::span<const std::string>(&text, 1),
-                                   texts.subspan(replaces ? index + 1 : index)});
+  std::string& bytes = bound_->write_area;
+  serialize_envelope_of_texts(bytes, Envelope::kVersion, identity,
+                              {texts.first(index), std::span<const std::string>(&text, 1),
+                               texts.subspan(replaces ? index + 1 : index)});
   if (auto written = durable_write(env_, bound_->journal_path, bytes); !written) {
     return Err(std::move(written).error());
   }

@@ -27,11 +27,12 @@ std::string serialize_envelope(const Envelope& envelope) {
 
 namespace {
 
-// The envelope around the records, which `write_records` appends comma-separated.
+// The envelope around the records, which `write_records` appends comma-separated; written over
+// `out`.
 template <class WriteRecords>
-std::string envelope_text(std::uint32_t version, const SessionIdentity& identity,
-                          std::size_t size_hint, WriteRecords write_records) {
-  std::string out;
+void envelope_text(std::string& out, std::uint32_t version, const SessionIdentity& identity,
+                   std::size_t size_hint, WriteRecords write_records) {
+  out.clear();
   out.reserve(128 + size_hint);
   tide_link::JsonObjectWriter top(out);
   tide_link::json_field_u32(top, "version", version);
@@ -45,14 +46,14 @@ std::string envelope_text(std::uint32_t version, const SessionIdentity& identity
   out.push_back(']');
   snapshot.finish();
   top.finish();
-  return out;
 }
 
 }  // namespace
 
 std::string serialize_envelope(std::uint32_t version, const SessionIdentity& identity,
                                std::initializer_list<std::span<const DeliveryRecord>> runs) {
-  return envelope_text(version, identity, 0, [&](std::string& out) {
+  std::string text;
+  envelope_text(text, version, identity, 0, [&](std::string& out) {
     bool first = true;
     for (std::span<const DeliveryRecord> run : runs) {
       for (const DeliveryRecord& record : run) {
@@ -62,6 +63,7 @@ std::string serialize_envelope(std::uint32_t version, const SessionIdentity& ide
       }
     }
   });
+  return text;
 }
 
 std::string record_text(const DeliveryRecord& record) {
@@ -70,19 +72,20 @@ std::string record_text(const DeliveryRecord& record) {
   return out;
 }
 
-std::string serialize_envelope_of_texts(std::uint32_t version, const SessionIdentity& identity,
-                                        std::initializer_list<std::span<const std::string>> runs) {
+void serialize_envelope_of_texts(std::string& journal, std::uint32_t version,
+                                 const SessionIdentity& identity,
+                                 std::initializer_list<std::span<const std::string>> runs) {
   std::size_t size = 0;
   for (std::span<const std::string> run : runs) {
-    for (const std::string& text : run) size += text.size() + 1;
+    for (const std::string& record : run) size += record.size() + 1;
   }
-  return envelope_text(version, identity, size, [&](std::string& out) {
+  envelope_text(journal, version, identity, size, [&](std::string& out) {
     bool first = true;
     for (std::span<const std::string> run : runs) {
-      for (const std::string& text : run) {
+      for (const std::string& record : run) {
         if (!first) out.push_back(',');
         first = false;
-        out += text;
+        out += record;
       }
     }
   });

@@ -72,6 +72,7 @@ class HostStore {
     HostSnapshot snapshot;
     // Each record's text in the file, beside it in `snapshot.records`.
     std::vector<std::string> record_texts;
+    std::string write_area;  // where each checkpoint's journal text is built
   };
 
   tide_link::Result<HostSnapshot> bind_first(const SessionIdentity& identity);

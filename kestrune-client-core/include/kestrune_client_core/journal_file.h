@@ -24,9 +24,12 @@ std::string serialize_envelope(std::uint32_t version, const SessionIdentity& ide
 std::string record_text(const DeliveryRecord& record);
 
 // The same envelope text from the records' own texts (record_text), in runs one after the
-// other: lets a checkpoint rewrite the journal without writing every record anew.
-std::string serialize_envelope_of_texts(std::uint32_t version, const SessionIdentity& identity,
-                                        std::initializer_list<std::span<const std::string>> runs);
+// other, written over `journal`: lets a checkpoint rewrite the journal without writing every record
+// anew, into storage it keeps (fresh memory the size of a large journal costs a page fault per
+// page at every checkpoint).
+void serialize_envelope_of_texts(std::string& journal, std::uint32_t version,
+                                 const SessionIdentity& identity,
+                                 std::initializer_list<std::span<const std::string>> runs);
 
 // Reads a whole journal text: one Envelope with only whitespace around it, nesting up to 127
 // levels. The records are returned as the file lists them, not yet reconciled, and the version
