@@ -255,27 +255,37 @@ class JsonLexer {
           key_begin = escaped_keys.size();
           escaped_keys.append(key);
         }
-        stack.push_back(json_detail::PendingMember{key_begin, key.size(), escaped, JsonValue()});
         skip_whitespace();
-        if (!at_end() && (peek() == '{' || peek() == '[')) {
+        const char next = at_end() ? '\0' : peek();
+        if (next == '{' || next == '[') {
           // A container may hold objects, which grow the stack: read it aside, then move it in.
-          const std::size_t slot = stack.size() - 1;
           JsonValue nested;
           if (!read_value(nested)) break;
-          stack[slot].value = std::move(nested);
-        } else if (!read_value(stack.back().value)) {
-          break;
+          stack.emplace_back(key_begin, key.size(), escaped, std::move(nested));
+        } else if (next == '-' || is_digit(next)) {
+          // Scalars are made in their slot: assigning into a held value costs a visit each.
+          Number number;
+          if (!read_number(number)) break;
+          emplace_number(stack, key_begin, key.size(), escaped, number);
+        } else if (next == '"') {
+          ++r_.cursor_;
+          std::string_view string;
+          if (!read_string(string)) break;
+          stack.emplace_back(key_begin, key.size(), escaped, string);
+        } else {
+          stack.emplace_back(key_begin, key.size(), escaped);
+          if (!read_value(stack.back().value)) break;
         }
       }
       if (error_message_ != nullptr) {
-        stack.resize(base);
+        stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
         escaped_keys.resize(escaped_base);
         return false;
       }
       out = JsonValue(json_detail::assemble_object(
           std::span<json_detail::PendingMember>(stack.data() + base, stack.size() - base), text,
           escaped_keys));
-      stack.resize(base);
+      stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
       escaped_keys.resize(escaped_base);
       constexpr std::size_t kKeptMembers = std::size_t{1} << 14;
       if (base == 0 && stack.capacity() > kKeptMembers) {
@@ -295,6 +305,21 @@ class JsonLexer {
     ++r_.cursor_;  // the closing brace, seen by object_has_next_key
     ++r_.budget_;
     return true;
+  }
+
+  static void emplace_number(std::vector<json_detail::PendingMember>& stack, std::size_t key_begin,
+                             std::size_t key_size, bool escaped, const Number& number) {
+    switch (number.kind) {
+      case JsonTokenKind::Unsigned:
+        stack.emplace_back(key_begin, key_size, escaped, number.unsigned_value);
+        break;
+      case JsonTokenKind::Signed:
+        stack.emplace_back(key_begin, key_size, escaped, number.signed_value);
+        break;
+      default:
+        stack.emplace_back(key_begin, key_size, escaped, number.float_value);
+        break;
+    }
   }
 
   // Members of the objects being read into JsonValues, innermost last, and the decoded bytes of
