@@ -217,6 +217,56 @@ TEST(JsonReader, StringsDecodeEscapesAndKeepUtf8) {
   }
 }
 
+// The string scanner steps over plain bytes several at a time: each byte that ends or interrupts
+// a plain run must be found at every offset within and across those steps, as a value and as a
+// key, and nothing after it may be taken.
+TEST(JsonReader, StringScanFindsEachSpecialByteAtEveryOffset) {
+  constexpr const char* kControl =
+      "control character (\\u0000-\\u001F) found while parsing a string";
+  for (std::size_t offset = 0; offset <= 40; ++offset) {
+    SCOPED_TRACE(offset);
+    const std::string before(offset, 'a');
+    const std::string after(33, 'b');
+    const std::size_t column = offset + 2;  // the special byte after the opening quotation mark
+    const std::vector<std::pair<std::string, std::string>> decoded = {
+        {before, ""},
+        {before + "\\n" + after, before + "\n" + after},
+        {before + "\xC3\xA9" + after, before + "\xC3\xA9" + after},
+        {before + "\xF0\x9F\x98\x80" + after, before + "\xF0\x9F\x98\x80" + after},
+        {before + "\x7F" + after, before + "\x7F" + after},
+    };
+    for (const auto& [body, expected_suffix] : decoded) {
+      const std::string expected = body == before ? before : expected_suffix;
+      auto value = json_read_document("[\"" + body + "\",\"" + after + "\"]");
+      ASSERT_TRUE(value) << value.error().to_string();
+      ASSERT_EQ(value->if_array()->size(), 2u);
+      EXPECT_EQ(*(*value->if_array())[0].if_string(), expected);
+      EXPECT_EQ(*(*value->if_array())[1].if_string(), after);
+      auto object = json_read_document("{\"" + body + "\":1}");
+      ASSERT_TRUE(object) << object.error().to_string();
+      EXPECT_EQ(object->if_object()->begin()->first, expected);
+    }
+    const std::vector<ErrorCase> errors = {
+        {"\"" + before + "\x01" + after + "\"", kControl, 1, column},
+        {"\"" + before + "\x1F" + after + "\"", kControl, 1, column},
+        {"\"" + before + "\xFF" + after + "\"", "invalid unicode code point", 1, column},
+        {"\"" + before + "\xC3(" + after + "\"", "invalid unicode code point", 1, column + 1},
+        {"\"" + before + "\\q" + after + "\"", "invalid escape", 1, column + 1},
+        {"\"" + before, "EOF while parsing a string", 1, offset + 1},
+        {"{\"" + before + "\x01" + after + "\":1}", kControl, 1, column + 1},
+    };
+    for (const auto& c : errors) {
+      auto value = json_read_document(c.text);
+      ASSERT_FALSE(value);
+      expect_document_error(c, value.error());
+      JsonReader reader(c.text);
+      auto skipped = json_skip_value(reader);
+      ASSERT_FALSE(skipped);
+      expect_document_error(c, skipped.error());
+    }
+  }
+}
+
 TEST(JsonReader, BufferedValueKeepsDocumentOrderAndDuplicates) {
   auto buffered = json_read_buffered_document(R"({"b":1,"a":2,"b":[true,null]})");
   ASSERT_TRUE(buffered);

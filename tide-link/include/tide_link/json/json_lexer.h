@@ -20,6 +20,10 @@
 #include "tide_link/json/json_reader.h"
 #include "tide_link/json/pending_member.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tide_link {
 namespace lexing {
 
@@ -479,8 +483,24 @@ class JsonLexer {
     }
   }
 
-  // Skips printable ASCII other than the quotation mark and backslash, eight bytes at a time.
+  // Skips printable ASCII other than the quotation mark and backslash, sixteen bytes at a time
+  // where the processor has SSE2, then eight at a time.
   static const char* skip_plain_ascii(const char* c, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote16 = _mm_set1_epi8('"');
+    const __m128i backslash16 = _mm_set1_epi8('\\');
+    const __m128i space16 = _mm_set1_epi8(0x20);
+    while (end - c >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+      // Signed, so bytes of 0x80 and more count as below the space as well.
+      const __m128i special = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, quote16), _mm_cmpeq_epi8(bytes, backslash16)),
+          _mm_cmplt_epi8(bytes, space16));
+      const int marks = _mm_movemask_epi8(special);
+      if (marks != 0) return c + __builtin_ctz(static_cast<unsigned>(marks));
+      c += 16;
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     while (end - c >= 8) {
