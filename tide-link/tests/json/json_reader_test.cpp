@@ -197,6 +197,46 @@ TEST(JsonReader, NumbersTakeTheirKindFromTheLiteral) {
   }
 }
 
+// Integer digits are taken several at a time: every length, and every place of a byte that ends
+// the digits, must give the same value and the same errors as one digit at a time.
+TEST(JsonReader, IntegerDigitsAreReadWholeAtEveryLength) {
+  for (std::size_t length = 1; length <= 19; ++length) {  // twenty: see the kinds above
+    SCOPED_TRACE(length);
+    std::string digits;
+    std::uint64_t expected = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      const char digit = static_cast<char>('1' + (i * 7) % 9);
+      digits += digit;
+      expected = expected * 10 + static_cast<std::uint64_t>(digit - '0');
+    }
+    for (const std::string& after : {std::string(), std::string("]"), std::string(",0]")}) {
+      const std::string text = after.empty() ? digits : "[" + digits + after;
+      auto value = json_read_document(text);
+      ASSERT_TRUE(value) << value.error().to_string();
+      const JsonValue& number = after.empty() ? *value : (*value->if_array())[0];
+      ASSERT_TRUE(number.is_unsigned());
+      EXPECT_EQ(*number.if_unsigned(), expected);
+    }
+    auto negative = json_read_document("-" + digits);
+    ASSERT_TRUE(negative);
+    ASSERT_TRUE(negative->is_signed());
+    EXPECT_EQ(*negative->if_signed(), -static_cast<std::int64_t>(expected));
+    // Bytes just outside the digit range end the digits where they stand.
+    for (const char stop : {'/', ':', 'x', '.', 'e'}) {
+      const ErrorCase c{"[" + digits + stop + (stop == 'e' ? "1]" : "12345678]"),
+                        stop == '.' || stop == 'e' ? "" : "expected `,` or `]`", 1, length + 2};
+      auto value = json_read_document(c.text);
+      if (c.message.empty()) {
+        ASSERT_TRUE(value) << value.error().to_string();
+        EXPECT_TRUE((*value->if_array())[0].is_float());
+      } else {
+        ASSERT_FALSE(value);
+        expect_document_error(c, value.error());
+      }
+    }
+  }
+}
+
 TEST(JsonReader, StringsDecodeEscapesAndKeepUtf8) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {R"("plain")", "plain"},

@@ -6,6 +6,7 @@
 // turn it into a ReadError, computing the position only then.
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -660,6 +661,12 @@ class JsonLexer {
       if (c != end && is_digit(*c)) return fail_at(kInvalidNumber, c);
     } else {
       const char* digits = c;
+      while (std::endian::native == std::endian::little && end - c >= 8) {
+        std::uint64_t eight;
+        if (!eight_digits(c, eight)) break;
+        magnitude = magnitude * 100'000'000 + eight;
+        c += 8;
+      }
       while (c != end && is_digit(*c)) {
         magnitude = magnitude * 10 + static_cast<std::uint64_t>(*c - '0');
         ++c;
@@ -716,6 +723,25 @@ class JsonLexer {
   }
 
   bool read_number(Number& number) { return scan_number(&number); }
+
+  // Whether the eight bytes at `c` are all digits, and if so their value. Ids and counts are
+  // mostly longer than eight digits; a byte at a time, the digit loop dominates reading them.
+  static bool eight_digits(const char* c, std::uint64_t& value) {
+    std::uint64_t word;
+    std::memcpy(&word, c, 8);
+    // Each byte is 0x30..0x39 exactly when its high nibble is 3 and adding 6 keeps it so.
+    constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
+    constexpr std::uint64_t kThrees = 0x3030303030303030ULL;
+    if ((word & kHighNibbles) != kThrees ||
+        ((word + 0x0606060606060606ULL) & kHighNibbles) != kThrees) {
+      return false;
+    }
+    word -= kThrees;  // the first digit is the lowest byte (little-endian only)
+    word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFULL;
+    word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFULL;
+    value = (word * 10000 + (word >> 32)) & 0xFFFFFFFFULL;
+    return true;
+  }
 
   // For a literal the float conversion refused: whether it is too large (rather than too small).
   static bool overflows(const char* start, const char* end) {
