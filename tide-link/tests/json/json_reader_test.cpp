@@ -197,6 +197,46 @@ TEST(JsonReader, NumbersTakeTheirKindFromTheLiteral) {
   }
 }
 
+// Integer digits are taken several at a time: every length, and every place of a byte that ends
+// the digits, must give the same value and the same errors as one digit at a time.
+TEST(JsonReader, IntegerDigitsAreReadWholeAtEveryLength) {
+  for (std::size_t length = 1; length <= 19; ++length) {  // twenty: see the kinds above
+    SCOPED_TRACE(length);
+    std::string digits;
+    std::uint64_t expected = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+      const char digit = static_cast<char>('1' + (i * 7) % 9);
+      digits += digit;
+      expected = expected * 10 + static_cast<std::uint64_t>(digit - '0');
+    }
+    for (const std::string& after : {std::string(), std::string("]"), std::string(",0]")}) {
+      const std::string text = after.empty() ? digits : "[" + digits + after;
+      auto value = json_read_document(text);
+      ASSERT_TRUE(value) << value.error().to_string();
+      const JsonValue& number = after.empty() ? *value : (*value->if_array())[0];
+      ASSERT_TRUE(number.is_unsigned());
+      EXPECT_EQ(*number.if_unsigned(), expected);
+    }
+    auto negative = json_read_document("-" + digits);
+    ASSERT_TRUE(negative);
+    ASSERT_TRUE(negative->is_signed());
+    EXPECT_EQ(*negative->if_signed(), -static_cast<std::int64_t>(expected));
+    // Bytes just outside the digit range end the digits where they stand.
+    for (const char stop : {'/', ':', 'x', '.', 'e'}) {
+      const ErrorCase c{"[" + digits + stop + (stop == 'e' ? "1]" : "12345678]"),
+                        stop == '.' || stop == 'e' ? "" : "expected `,` or `]`", 1, length + 2};
+      auto value = json_read_document(c.text);
+      if (c.message.empty()) {
+        ASSERT_TRUE(value) << value.error().to_string();
+        EXPECT_TRUE((*value->if_array())[0].is_float());
+      } else {
+        ASSERT_FALSE(value);
+        expect_document_error(c, value.error());
+      }
+    }
+  }
+}
+
 TEST(JsonReader, StringsDecodeEscapesAndKeepUtf8) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {R"("plain")", "plain"},
@@ -214,6 +254,56 @@ TEST(JsonReader, StringsDecodeEscapesAndKeepUtf8) {
     ASSERT_TRUE(value) << value.error().to_string();
     ASSERT_TRUE(value->is_string());
     EXPECT_EQ(*value->if_string(), decoded);
+  }
+}
+
+// The string scanner steps over plain bytes several at a time: each byte that ends or interrupts
+// a plain run must be found at every offset within and across those steps, as a value and as a
+// key, and nothing after it may be taken.
+TEST(JsonReader, StringScanFindsEachSpecialByteAtEveryOffset) {
+  constexpr const char* kControl =
+      "control character (\\u0000-\\u001F) found while parsing a string";
+  for (std::size_t offset = 0; offset <= 40; ++offset) {
+    SCOPED_TRACE(offset);
+    const std::string before(offset, 'a');
+    const std::string after(33, 'b');
+    const std::size_t column = offset + 2;  // the special byte after the opening quotation mark
+    const std::vector<std::pair<std::string, std::string>> decoded = {
+        {before, ""},
+        {before + "\\n" + after, before + "\n" + after},
+        {before + "\xC3\xA9" + after, before + "\xC3\xA9" + after},
+        {before + "\xF0\x9F\x98\x80" + after, before + "\xF0\x9F\x98\x80" + after},
+        {before + "\x7F" + after, before + "\x7F" + after},
+    };
+    for (const auto& [body, expected_suffix] : decoded) {
+      const std::string expected = body == before ? before : expected_suffix;
+      auto value = json_read_document("[\"" + body + "\",\"" + after + "\"]");
+      ASSERT_TRUE(value) << value.error().to_string();
+      ASSERT_EQ(value->if_array()->size(), 2u);
+      EXPECT_EQ(*(*value->if_array())[0].if_string(), expected);
+      EXPECT_EQ(*(*value->if_array())[1].if_string(), after);
+      auto object = json_read_document("{\"" + body + "\":1}");
+      ASSERT_TRUE(object) << object.error().to_string();
+      EXPECT_EQ(object->if_object()->begin()->first, expected);
+    }
+    const std::vector<ErrorCase> errors = {
+        {"\"" + before + "\x01" + after + "\"", kControl, 1, column},
+        {"\"" + before + "\x1F" + after + "\"", kControl, 1, column},
+        {"\"" + before + "\xFF" + after + "\"", "invalid unicode code point", 1, column},
+        {"\"" + before + "\xC3(" + after + "\"", "invalid unicode code point", 1, column + 1},
+        {"\"" + before + "\\q" + after + "\"", "invalid escape", 1, column + 1},
+        {"\"" + before, "EOF while parsing a string", 1, offset + 1},
+        {"{\"" + before + "\x01" + after + "\":1}", kControl, 1, column + 1},
+    };
+    for (const auto& c : errors) {
+      auto value = json_read_document(c.text);
+      ASSERT_FALSE(value);
+      expect_document_error(c, value.error());
+      JsonReader reader(c.text);
+      auto skipped = json_skip_value(reader);
+      ASSERT_FALSE(skipped);
+      expect_document_error(c, skipped.error());
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 // turn it into a ReadError, computing the position only then.
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,10 @@
 
 #include "tide_link/json/json_reader.h"
 #include "tide_link/json/pending_member.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tide_link {
 namespace lexing {
@@ -255,27 +260,37 @@ class JsonLexer {
           key_begin = escaped_keys.size();
           escaped_keys.append(key);
         }
-        stack.push_back(json_detail::PendingMember{key_begin, key.size(), escaped, JsonValue()});
         skip_whitespace();
-        if (!at_end() && (peek() == '{' || peek() == '[')) {
+        const char next = at_end() ? '\0' : peek();
+        if (next == '{' || next == '[') {
           // A container may hold objects, which grow the stack: read it aside, then move it in.
-          const std::size_t slot = stack.size() - 1;
           JsonValue nested;
           if (!read_value(nested)) break;
-          stack[slot].value = std::move(nested);
-        } else if (!read_value(stack.back().value)) {
-          break;
+          stack.emplace_back(key_begin, key.size(), escaped, std::move(nested));
+        } else if (next == '-' || is_digit(next)) {
+          // Scalars are made in their slot: assigning into a held value costs a visit each.
+          Number number;
+          if (!read_number(number)) break;
+          emplace_number(stack, key_begin, key.size(), escaped, number);
+        } else if (next == '"') {
+          ++r_.cursor_;
+          std::string_view string;
+          if (!read_string(string)) break;
+          stack.emplace_back(key_begin, key.size(), escaped, string);
+        } else {
+          stack.emplace_back(key_begin, key.size(), escaped);
+          if (!read_value(stack.back().value)) break;
         }
       }
       if (error_message_ != nullptr) {
-        stack.resize(base);
+        stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
         escaped_keys.resize(escaped_base);
         return false;
       }
       out = JsonValue(json_detail::assemble_object(
           std::span<json_detail::PendingMember>(stack.data() + base, stack.size() - base), text,
           escaped_keys));
-      stack.resize(base);
+      stack.erase(stack.begin() + static_cast<std::ptrdiff_t>(base), stack.end());
       escaped_keys.resize(escaped_base);
       constexpr std::size_t kKeptMembers = std::size_t{1} << 14;
       if (base == 0 && stack.capacity() > kKeptMembers) {
@@ -295,6 +310,21 @@ class JsonLexer {
     ++r_.cursor_;  // the closing brace, seen by object_has_next_key
     ++r_.budget_;
     return true;
+  }
+
+  static void emplace_number(std::vector<json_detail::PendingMember>& stack, std::size_t key_begin,
+                             std::size_t key_size, bool escaped, const Number& number) {
+    switch (number.kind) {
+      case JsonTokenKind::Unsigned:
+        stack.emplace_back(key_begin, key_size, escaped, number.unsigned_value);
+        break;
+      case JsonTokenKind::Signed:
+        stack.emplace_back(key_begin, key_size, escaped, number.signed_value);
+        break;
+      default:
+        stack.emplace_back(key_begin, key_size, escaped, number.float_value);
+        break;
+    }
   }
 
   // Members of the objects being read into JsonValues, innermost last, and the decoded bytes of
@@ -454,8 +484,24 @@ class JsonLexer {
     }
   }
 
-  // Skips printable ASCII other than the quotation mark and backslash, eight bytes at a time.
+  // Skips printable ASCII other than the quotation mark and backslash, sixteen bytes at a time
+  // where the processor has SSE2, then eight at a time.
   static const char* skip_plain_ascii(const char* c, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote16 = _mm_set1_epi8('"');
+    const __m128i backslash16 = _mm_set1_epi8('\\');
+    const __m128i space16 = _mm_set1_epi8(0x20);
+    while (end - c >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(c));
+      // Signed, so bytes of 0x80 and more count as below the space as well.
+      const __m128i special = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi8(bytes, quote16), _mm_cmpeq_epi8(bytes, backslash16)),
+          _mm_cmplt_epi8(bytes, space16));
+      const int marks = _mm_movemask_epi8(special);
+      if (marks != 0) return c + __builtin_ctz(static_cast<unsigned>(marks));
+      c += 16;
+    }
+#endif
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
     while (end - c >= 8) {
@@ -615,6 +661,12 @@ class JsonLexer {
       if (c != end && is_digit(*c)) return fail_at(kInvalidNumber, c);
     } else {
       const char* digits = c;
+      while (std::endian::native == std::endian::little && end - c >= 8) {
+        std::uint64_t eight;
+        if (!eight_digits(c, eight)) break;
+        magnitude = magnitude * 100'000'000 + eight;
+        c += 8;
+      }
       while (c != end && is_digit(*c)) {
         magnitude = magnitude * 10 + static_cast<std::uint64_t>(*c - '0');
         ++c;
@@ -671,6 +723,25 @@ class JsonLexer {
   }
 
   bool read_number(Number& number) { return scan_number(&number); }
+
+  // Whether the eight bytes at `c` are all digits, and if so their value. Ids and counts are
+  // mostly longer than eight digits; a byte at a time, the digit loop dominates reading them.
+  static bool eight_digits(const char* c, std::uint64_t& value) {
+    std::uint64_t word;
+    std::memcpy(&word, c, 8);
+    // Each byte is 0x30..0x39 exactly when its high nibble is 3 and adding 6 keeps it so.
+    constexpr std::uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0ULL;
+    constexpr std::uint64_t kThrees = 0x3030303030303030ULL;
+    if ((word & kHighNibbles) != kThrees ||
+        ((word + 0x0606060606060606ULL) & kHighNibbles) != kThrees) {
+      return false;
+    }
+    word -= kThrees;  // the first digit is the lowest byte (little-endian only)
+    word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FFULL;
+    word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFFULL;
+    value = (word * 10000 + (word >> 32)) & 0xFFFFFFFFULL;
+    return true;
+  }
 
   // For a literal the float conversion refused: whether it is too large (rather than too small).
   static bool overflows(const char* start, const char* end) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "tide_link/json/json_value.h"
 
@@ -13,6 +14,15 @@ namespace tide_link::json_detail {
 // A key is kept as a range of the text, or of the decoded bytes of keys that held escapes, so
 // that its string is made only once, in key order, when the object is assembled.
 struct PendingMember {
+  // The value is made from `value_arguments` in place.
+  template <class... ValueArguments>
+  PendingMember(std::size_t begin, std::size_t size, bool escaped,
+                ValueArguments&&... value_arguments)
+      : key_begin(begin),
+        key_size(size),
+        key_escaped(escaped),
+        value(std::forward<ValueArguments>(value_arguments)...) {}
+
   std::size_t key_begin;
   std::size_t key_size;
   bool key_escaped;
