@@ -1,12 +1,13 @@
 // docs/bridge.md is what a game side is built from: its capability set must be the one the
 // adapter pairs with, and its examples documents this client reads and writes, with payloads as
 // the catalog gives them.
+#include "support/bridge_document.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,7 @@ struct Example {
 
 // Every ```json block of the document, parsed.
 std::vector<Example> json_examples() {
-  std::ifstream in(KESTRUNE_BRIDGE_DOCUMENT, std::ios::binary);
-  std::stringstream whole;
-  whole << in.rdbuf();
-  const std::string text = whole.str();
+  const std::string& text = game_adapter_test::bridge_document();
   EXPECT_FALSE(text.empty()) << "cannot read " << KESTRUNE_BRIDGE_DOCUMENT;
   std::vector<Example> examples;
   const std::string open = "```json\n";
@@ -127,6 +125,35 @@ TEST(BridgeDocumentTest, ExamplesAreDocumentsTheClientReadsWithTheCatalogsPayloa
   EXPECT_EQ(snapshots, 1);
   EXPECT_EQ(acks, 1);
   EXPECT_GE(payloads, 4) << "on its own, in the snapshot, the command and the acknowledgement";
+}
+
+// What the document says of the room receipts take, from the payloads this client sends.
+TEST(BridgeDocumentTest, ReceiptsOfThisClientFillTheDocumentBeforeTheReceiptLimit) {
+  EXPECT_TRUE(game_adapter_test::document_says(
+      "a receipt of this client and its `permanent_states` entry take about 250 bytes written "
+      "compactly, so about 4,000 fit"));
+  const kestrune_file_bridge::ItemMappings mappings =
+      build_item_mappings(*load_pinned_catalog().find("items"));
+  const std::string id = "received:00000000000000000000";
+  std::size_t smallest = SIZE_MAX;
+  std::size_t largest = 0;
+  for (const auto& [item_id, mapping] : mappings) {
+    const JsonValue* supported = mapping.payload.find("supported");
+    if (supported == nullptr || supported->if_bool() == nullptr || !*supported->if_bool()) continue;
+    const JsonValue effect(JsonObject{
+        {"id", JsonValue(id)}, {"kind", JsonValue("Permanent")}, {"payload", mapping.payload}});
+    // `"<id>":<effect>,` in receipts and `"<id>":true,` in permanent_states.
+    const std::size_t bytes = (id.size() + 4 + compact(effect).size()) + (id.size() + 8);
+    smallest = std::min(smallest, bytes);
+    largest = std::max(largest, bytes);
+  }
+  ASSERT_LE(smallest, largest);
+  EXPECT_GE(smallest, 225u);
+  EXPECT_LE(largest, 275u);
+  const std::size_t mebibyte = 1'048'576;
+  EXPECT_GE(mebibyte / largest, 3'600u);
+  EXPECT_LE(mebibyte / smallest, 4'400u);
+  EXPECT_GT(kestrune_file_bridge::kMaxReceipts * smallest, mebibyte) << "1 MiB comes first";
 }
 
 }  // namespace

@@ -5,74 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
-#include <optional>
 #include <vector>
 
 #include "game_adapter/game_adapter.h"
 #include "kestrune_client_core/delivery_run.h"
-#include "kestrune_client_core/host_store.h"
-#include "kestrune_client_core/item_history.h"
 #include "simulated_game/simulated_game.h"
 #include "support/prepared_run_fixture.h"
 
 namespace game_adapter {
 namespace {
 
-using game_adapter_test::slot_data_for;
-using game_adapter_test::valid_patch;
 using kestrune_client_core::DeliveryJournal;
 using kestrune_client_core::DeliveryState;
-using kestrune_client_core::HistoryItem;
 using kestrune_client_core::received_effect_key;
 
-class PilotDeliveryTest : public game_adapter_test::AdapterWithGameTest {
- protected:
-  void SetUp() override {
-    AdapterWithGameTest::SetUp();
-    store.emplace(profile.journal_path, env);
-  }
-
-  // Pairs as the runner does and enters `history` into the bound journal.
-  DeliveryJournal pair_and_enqueue(const std::vector<HistoryItem>& history) {
-    const tide_link::JsonValue slot_data = slot_data_for(valid_patch());
-    EXPECT_TRUE(adapter->check_slot_data_against_patch(slot_data));
-    auto identity =
-        adapter->check_session_against_patch({"Zolvin 2", "ZV2-7741-HOLLOW", 0, 3}, slot_data);
-    EXPECT_TRUE(identity) << identity.error();
-    auto bound = store->bind(*identity);
-    EXPECT_TRUE(bound) << bound.error();
-    auto journal = kestrune_client_core::reconcile_snapshot(*identity, *bound);
-    EXPECT_TRUE(journal);
-    auto entered = kestrune_client_core::enqueue_history(*journal, *adapter, history);
-    EXPECT_TRUE(entered) << entered.error();
-    env.on_sleep = [this] { ASSERT_TRUE(game->tick()); };
-    return std::move(*journal);
-  }
-
-  // Delivery runs, the game taking a turn before each, until no record is Pending; at most
-  // `runs` of them.
-  void deliver(DeliveryJournal& journal, int runs = 20) {
-    for (int run = 0; run < runs; ++run) {
-      ASSERT_TRUE(game->tick());
-      auto report = kestrune_client_core::run_deliveries(journal, *adapter, *store);
-      ASSERT_TRUE(report);
-      bool pending = false;
-      for (const auto& [id, record] : journal.records) {
-        pending |= record.state == DeliveryState::pending();
-      }
-      if (!pending) return;
-    }
-    FAIL() << "records still pending";
-  }
-
-  std::uint64_t applied(std::uint64_t index) {
-    return test_support::SimulatedGame::applied_count(dir / "saves", "save-brindle-1",
-                                                      received_effect_key(index));
-  }
-
-  std::optional<kestrune_client_core::HostStore> store;
-};
+using PilotDeliveryTest = game_adapter_test::DeliveringRunTest;
 
 TEST_F(PilotDeliveryTest, SupportedRewardsAreAppliedOnceAndOthersParked) {
   DeliveryJournal journal = pair_and_enqueue({{0, 188}, {1, 219}, {2, 501}, {3, 188}});
@@ -106,10 +53,7 @@ TEST_F(PilotDeliveryTest, AResultTheGameLostIsRestoredOnceAndTheJournalSettles) 
     if (to.filename() == profile.journal_path.filename()) ++journal_writes;
   };
   const auto run_steps = [&](int steps) {
-    for (int step = 0; step < steps; ++step) {
-      ASSERT_TRUE(game->tick());
-      ASSERT_TRUE(kestrune_client_core::run_deliveries(journal, *adapter, *store));
-    }
+    for (int i = 0; i < steps; ++i) ASSERT_TRUE(step(journal));
   };
 
   // The save keeps the receipt but not the reward, as after a rolled-back save.

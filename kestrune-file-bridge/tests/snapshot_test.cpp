@@ -226,6 +226,32 @@ TEST_F(SnapshotTest, ReaderIsStrictAtTheTopAndLenientInside) {
   auto cut = client->poll_snapshot();
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error().rfind(path + ": EOF while parsing", 0), 0u) << cut.error();
+
+  // Inside as at the top, a key given twice or left out refuses the whole document.
+  snapshot = valid_snapshot(3);
+  snapshot.insert_or_assign("receipts",
+                            JsonValue(JsonObject{{test_effect().id, effect_value(test_effect())}}));
+  std::string text;
+  tide_link::json_write_value(text, JsonValue(snapshot));
+  const struct {
+    std::string from, to, error;
+  } nested[] = {
+      {"\"death_link\":false", "\"death_link\":false,\"death_link\":false",
+       "duplicate field `death_link`"},
+      {"\"kind\":\"Permanent\",", "", "missing field `kind`"},
+      {"\"save\":", "\"save\":\"x\",\"save\":", "duplicate field `save`"},
+  };
+  for (const auto& c : nested) {
+    std::string changed = text;
+    const std::size_t at = changed.find(c.from);
+    ASSERT_NE(at, std::string::npos) << c.from;
+    changed.replace(at, c.from.size(), c.to);
+    write_text_file(profile.bridge_dir / "snapshot.json", changed);
+    auto refused_inside = client->poll_snapshot();
+    ASSERT_FALSE(refused_inside) << c.error;
+    EXPECT_EQ(refused_inside.error().rfind(path + ": " + c.error + " at line 1 column ", 0), 0u)
+        << refused_inside.error();
+  }
 }
 
 TEST_F(SnapshotTest, ReceiptLimit) {

@@ -114,6 +114,9 @@ TEST(ClientWorkerTest, ShowsTheGamesReadinessAndGoal) {
     EXPECT_EQ(shown.process, ProcessState::Attached);
     EXPECT_EQ(shown.delivery_detail, c.detail);
     EXPECT_EQ(shown.gameplay_ready, c.gameplay_ready);
+    if (c.detail) {
+      EXPECT_EQ(count_text(shown, *c.detail), 0u) << "shown, not logged";
+    }
   }
 }
 
@@ -183,6 +186,48 @@ TEST(ClientWorkerTest, ShowsAParkedDeliveryAndRetriesItWhenConfirmed) {
   EXPECT_EQ(*refusal, "effect " + item_key(0) + " is not parked");
   EXPECT_EQ(live.worker->snapshot().activity.newest().text, "Action refused: " + *refusal);
   EXPECT_EQ(live.worker->snapshot().activity.newest().kind, ActivityKind::Error);
+}
+
+// A record the game cannot settle stays queued and shows as one line of the activity log,
+// however many steps meet it; the game itself stays ready. docs/bridge.md tells a game side so.
+TEST(ClientWorkerTest, AnEffectHeldBackIsLoggedOnceAndStaysQueued) {
+  struct Case {
+    const char* name;
+    std::function<void(test_support::TestGameAdapter&)> arrange;
+    std::string line;
+    bool delivered_again;  // whether each step sends it to the game once more
+  };
+  const std::vector<Case> cases = {
+      {"a receipt the client does not trust",
+       [](auto& g) { g.set_is_applied_failure("receipt payload mismatch"); },
+       item_key(0) + ": NotReady(\"receipt payload mismatch\")", false},
+      {"a delivery answered NotReady",
+       [](auto& g) {
+         for (int i = 0; i < 100; ++i) g.script_outcome(EffectOutcome::not_ready("inventory full"));
+       },
+       item_key(0) + ": NotReady(\"inventory full\")", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LiveWorker live;
+    live.tick_until_delivering();
+    c.arrange(*live.game);
+    live.room.give_items({{77, 5, 1, 0}});
+    GuiSnapshot held =
+        live.tick_until([&](const GuiSnapshot& s) { return count_text(s, c.line) == 1; });
+    const std::size_t deliveries = live.game->deliver_calls();
+    for (int i = 0; i < 10; ++i) held = live.tick();
+    EXPECT_EQ(count_text(held, c.line), 1u);
+    EXPECT_EQ(held.ledger, (DeliveryLedger{1, 0, std::nullopt, 0}));
+    EXPECT_EQ(held.delivery, DeliveryReadiness::Ready);
+    EXPECT_EQ(held.delivery_detail, std::nullopt);
+    EXPECT_TRUE(held.blocked.empty());
+    if (c.delivered_again) {
+      EXPECT_GE(live.game->deliver_calls(), deliveries + 10);
+    } else {
+      EXPECT_EQ(live.game->deliver_calls(), 0u);
+    }
+  }
 }
 
 TEST(ClientWorkerTest, DisconnectPausesAndReconnectLogsTheHistoryAgain) {

@@ -165,6 +165,18 @@ tide_link::Status<std::string> SimulatedGame::lose_result(const std::string& eff
   return persist_save();
 }
 
+tide_link::Status<std::string> SimulatedGame::hold_receipt(const JsonValue& effect,
+                                                           std::optional<bool> present) {
+  const std::string id = string_member(effect, "id");
+  state_.receipts[id] = effect;
+  if (present) {
+    state_.permanent_states[id] = *present;
+  } else {
+    state_.permanent_states.erase(id);
+  }
+  return persist_save();
+}
+
 void SimulatedGame::load_save(const std::string& save) {
   save_ = save;
   state_ = SaveState{};
@@ -202,12 +214,17 @@ tide_link::Result<TickResult> SimulatedGame::answer_command() {
   ++commands_answered_;
 
   // Only a result the game holds now is satisfied; a receipt whose result was lost is applied
-  // again, keeping the receipt.
-  const bool has_receipt = state_.receipts.count(id) != 0;
+  // again, keeping the receipt. A receipt is never replaced: one that holds another effect than
+  // the command's leaves the command unapplied.
+  const auto receipt = state_.receipts.find(id);
+  const bool has_receipt = receipt != state_.receipts.end();
   const auto held = state_.permanent_states.find(id);
   const std::string name = payload_name(*effect);
   JsonValue outcome;
-  if (has_receipt && held != state_.permanent_states.end() && held->second) {
+  if (has_receipt && receipt->second != *effect) {
+    outcome = JsonValue(JsonObject{{"NotReady", JsonValue("the save holds another receipt")}});
+    tell("holds another receipt for " + id + name);
+  } else if (has_receipt && held != state_.permanent_states.end() && held->second) {
     outcome = JsonValue("AlreadySatisfied");
     tell("already holds " + id + name);
   } else if (!options_.ready) {
@@ -275,6 +292,7 @@ tide_link::Status<std::string> SimulatedGame::write_snapshot() {
       {"permanent_states", JsonValue(std::move(states))},
   };
   if (options_.faults.extra_snapshot_key) snapshot.insert_or_assign("fps", JsonValue(60));
+  if (options_.edit_snapshot) options_.edit_snapshot(snapshot);
   std::string bytes;
   tide_link::json_write_value(bytes, JsonValue(std::move(snapshot)));
   const auto path = options_.bridge_dir / "snapshot.json";

@@ -2,11 +2,13 @@
 // A stand-in for the game process on the other side of the file bridge, for tests. It plays the
 // game's part as the client relies on it: it adopts session.json, publishes snapshot.json with a
 // rising heartbeat and one boot per game run, answers each new command once, records the
-// receipt and permanent state in its save and its snapshot before it writes ack.json, answers
-// AlreadySatisfied only for an effect whose result the save holds now (a receipt whose result
-// was lost is applied again), and keeps its saves (receipts, permanent states and how often each
-// effect was applied) in files that outlive a restart. It can also play through a list of
-// locations, checking one after another, and reach its goal after them.
+// receipt (the command's effect as it came) and permanent state in its save and its snapshot
+// before it writes ack.json, for a new effect and a restored one alike, answers AlreadySatisfied
+// only for an effect whose result the save holds now (a receipt whose result was lost is applied
+// again), never replaces a receipt (a command whose effect differs from the receipt under its id
+// is answered NotReady and changes nothing), and keeps its saves (receipts, permanent states and
+// how often each effect was applied) in files that outlive a restart. It can also play through a
+// list of locations, checking one after another, and reach its goal after them.
 //
 // It reads the client's documents as plain JSON values, not through the client's readers, so
 // that a fault on one side is not mirrored on the other.
@@ -22,6 +24,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "kestrune_file_bridge/capabilities.h"
@@ -62,6 +65,9 @@ struct SimulatedGameOptions {
   // Told each thing the game does (applies, restores, refuses, checks, reaches its goal), in a
   // line of text for a person to read; unset: nothing is told.
   std::function<void(std::string_view)> on_event;
+  // Changes each snapshot just before it is written, for a test that plays a game writing its
+  // snapshots otherwise; unset: written as the game holds them.
+  std::function<void(tide_link::JsonObject&)> edit_snapshot;
 };
 
 enum class TickResult {
@@ -87,12 +93,21 @@ class SimulatedGame {
   void set_checked_locations(std::set<std::int64_t> ids) { options_.checked_locations = ids; }
   void set_goal(bool goal) { options_.goal = goal; }
   void set_capabilities(kestrune_file_bridge::Capabilities c) { options_.capabilities = c; }
+  void set_edit_snapshot(std::function<void(tide_link::JsonObject&)> edit) {
+    options_.edit_snapshot = std::move(edit);
+  }
   // A new boot text, as if the game had been restarted (its saves stay).
   void restart_boot();
   // The game loses the result of `effect_id` but keeps its receipt, as a rolled-back save or an
   // item consumed by a bug would leave it; written to the save and shown in the next snapshot.
   // Fails when the save cannot be written.
   tide_link::Status<std::string> lose_result(const std::string& effect_id);
+  // The save holds `effect` as the receipt under its id, as a save brought from another run
+  // would, with `present` as its permanent state (none: no entry). Written to the save and shown
+  // in the next snapshot; call it once the game has adopted a session. Fails when the save
+  // cannot be written.
+  tide_link::Status<std::string> hold_receipt(const tide_link::JsonValue& effect,
+                                              std::optional<bool> present);
 
   const std::string& boot() const { return boot_; }
   std::uint64_t heartbeat() const { return heartbeat_; }
