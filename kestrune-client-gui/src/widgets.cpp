@@ -11,16 +11,12 @@
 namespace kestrune_client_gui {
 namespace {
 
-constexpr int kBodyFont = 0;
-constexpr int kHeadingFont = 1;
-constexpr int kSmallFont = 2;
-
 ImFont* font_for(TextStyle style) {
-  const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
   int index = kBodyFont;
   if (style == TextStyle::Heading) index = kHeadingFont;
   if (style == TextStyle::Small) index = kSmallFont;
-  // The toolkit's own font is monospace, so Monospace is the body font.
+  if (style == TextStyle::Monospace) index = kMonospaceFont;
+  const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
   return index < fonts.Size ? fonts[index] : nullptr;
 }
 

@@ -49,7 +49,7 @@ class HeadlessFrames : public ::testing::Test {
     io.IniFilename = nullptr;
     io.DisplaySize = kDefaultSize;
     io.DeltaTime = 0.1f;
-    load_window_fonts(io);
+    load_window_fonts(io, {});
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;
@@ -178,7 +178,7 @@ TEST_F(HeadlessFrames, LongTextsWrapInsideTheirPanelsAtTheDefaultAndTheMinimumSi
 
 TEST_F(HeadlessFrames, EveryFontDrawsTheEllipsisOfTheConnectingTexts) {
   const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
-  ASSERT_EQ(fonts.Size, 3);
+  ASSERT_EQ(fonts.Size, 4);
   for (ImFont* font : fonts) {
     const ImFontGlyph* glyph = font->FindGlyphNoFallback(0x2026);
     ASSERT_NE(glyph, nullptr);
