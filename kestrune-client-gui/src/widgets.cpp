@@ -135,11 +135,13 @@ void bounded_scroll_area(const char* id, float max_height, const std::function<v
   const ImGuiID height_key = ImGui::GetID("content-height");
   ImGui::PopID();
   const float last_height = storage->GetFloat(height_key, max_height);
-  ImGui::BeginChild(id, ImVec2(0.0f, std::clamp(last_height, 1.0f, max_height)));
+  const bool shown = ImGui::BeginChild(id, ImVec2(0.0f, std::clamp(last_height, 1.0f, max_height)));
   contents();
   const float content_height = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y;
   ImGui::EndChild();
-  storage->SetFloat(height_key, content_height);
+  // An area scrolled out of its panel's view lays nothing out; its height is kept from the last
+  // frame it was shown, or the panel's length would change as it scrolls.
+  if (shown) storage->SetFloat(height_key, content_height);
 }
 
 void hyperlink(std::string_view text, const std::string& url) {
