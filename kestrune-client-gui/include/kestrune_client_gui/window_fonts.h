@@ -5,6 +5,7 @@
 
 #include <imgui.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -31,10 +32,13 @@ struct CjkFont {
   std::shared_ptr<const std::string> bytes;  // the whole file
 };
 
-// For each script, the face that fontconfig offers for it, read through `env`. A script for
-// which no installed font has its sample characters is left out, and so is a face that cannot
-// be read or opened, or whose file exceeds kMaxCjkFontFileBytes. Never fails. Main thread.
+// The most of a font file that is read; a larger file is left out.
 inline constexpr std::size_t kMaxCjkFontFileBytes = std::size_t{64} << 20;
+
+// For each script, the face that fontconfig offers for it, read through `env`; a file that
+// serves several scripts is read once. A script for which no installed font has its sample
+// characters is left out, and so is a face that cannot be read or opened, or whose file exceeds
+// kMaxCjkFontFileBytes. Never fails. Main thread.
 std::vector<CjkFont> find_cjk_fonts(tide_link::Env& env);
 
 // Adds the body, heading, small and monospace fonts to the atlas at kBodyFont to kMonospaceFont,
