@@ -12,7 +12,7 @@
 #include <imgui.h>
 
 #include "kestrune_client_gui/gui_app.h"
-#include "widgets.h"
+#include "kestrune_client_gui/window_fonts.h"
 
 namespace kestrune_client_gui {
 namespace {
@@ -72,11 +72,12 @@ tide_link::Status<std::string> run_gui(const std::string& title,
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the window is kept between runs
-  load_window_fonts(io);
+  load_window_fonts(io, find_cjk_fonts(tide_link::posix_env()));
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 130");
 
   std::unique_ptr<GuiApp> app = create_gui_app(std::move(handle));
+  bool first_frame = true;
   while (glfwWindowShouldClose(window) == 0) {
     glfwWaitEventsTimeout(kRepaintInterval);
     ImGui_ImplOpenGL3_NewFrame();
@@ -92,6 +93,11 @@ tide_link::Status<std::string> run_gui(const std::string& title,
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glfwSwapBuffers(window);
+    if (first_frame) {
+      // The first frame uploaded the font atlas to the GPU; its copy in memory is not needed.
+      io.Fonts->ClearTexData();
+      first_frame = false;
+    }
   }
   app.reset();  // sends Shutdown and closes the window's end of the link
 

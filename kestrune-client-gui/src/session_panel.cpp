@@ -3,6 +3,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,16 @@ using kestrune_client::HintOffer;
 using kestrune_client::TrackerView;
 
 constexpr Rgb kGoalCompleteColour{144, 238, 144};
+
+// However little height the window leaves, the unchecked-locations list keeps room for this
+// many rows; the side panel scrolls then to reach it.
+constexpr int kUncheckedListMinRows = 5;
+
+// The height the panel has left below the cursor, but at least kUncheckedListMinRows rows.
+float unchecked_list_height() {
+  const float rows = static_cast<float>(kUncheckedListMinRows) * ImGui::GetFrameHeightWithSpacing();
+  return std::max(ImGui::GetContentRegionAvail().y, rows);
+}
 
 const void* position_id(std::size_t position) {
   return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(position));
@@ -113,7 +124,7 @@ void show_session_panel(GuiApp& app) {
   }
 
   label(kUncheckedLocationsHeading, TextStyle::Heading);
-  ImGui::BeginChild("unchecked-locations", ImVec2(0.0f, 0.0f));
+  ImGui::BeginChild("unchecked-locations", ImVec2(0.0f, unchecked_list_height()));
   unchecked_locations_list(snapshot);
   ImGui::EndChild();
 }

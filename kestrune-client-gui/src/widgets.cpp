@@ -11,16 +11,12 @@
 namespace kestrune_client_gui {
 namespace {
 
-constexpr int kBodyFont = 0;
-constexpr int kHeadingFont = 1;
-constexpr int kSmallFont = 2;
-
 ImFont* font_for(TextStyle style) {
-  const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
   int index = kBodyFont;
   if (style == TextStyle::Heading) index = kHeadingFont;
   if (style == TextStyle::Small) index = kSmallFont;
-  // The toolkit's own font is monospace, so Monospace is the body font.
+  if (style == TextStyle::Monospace) index = kMonospaceFont;
+  const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
   return index < fonts.Size ? fonts[index] : nullptr;
 }
 
@@ -139,11 +135,13 @@ void bounded_scroll_area(const char* id, float max_height, const std::function<v
   const ImGuiID height_key = ImGui::GetID("content-height");
   ImGui::PopID();
   const float last_height = storage->GetFloat(height_key, max_height);
-  ImGui::BeginChild(id, ImVec2(0.0f, std::clamp(last_height, 1.0f, max_height)));
+  const bool shown = ImGui::BeginChild(id, ImVec2(0.0f, std::clamp(last_height, 1.0f, max_height)));
   contents();
   const float content_height = ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y;
   ImGui::EndChild();
-  storage->SetFloat(height_key, content_height);
+  // An area scrolled out of its panel's view lays nothing out; its height is kept from the last
+  // frame it was shown, or the panel's length would change as it scrolls.
+  if (shown) storage->SetFloat(height_key, content_height);
 }
 
 void hyperlink(std::string_view text, const std::string& url) {

@@ -1,92 +1,123 @@
 #include "kestrune_client_gui/window_fonts.h"
 
-#include <algorithm>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <imgui_freetype.h>
+
 #include <cmath>
-#include <vector>
+#include <map>
+#include <utility>
+
+#include "embedded_fonts.h"
+#include "system_fonts.h"
+#include "tide_link/env/file_io.h"
+#include "window_glyph_ranges.h"
 
 namespace kestrune_client_gui {
 namespace {
 
-constexpr ImWchar kMiddleDot = 0x00B7;
-constexpr ImWchar kEllipsis = 0x2026;
+constexpr float kBodySize = 13.0f;
+constexpr float kHeadingSize = 20.0f;
+constexpr float kSmallSize = 11.0f;
 
-// Latin-1 from the toolkit's own font, except the middle dot: its "·" is a block as wide as a
-// stem, which reads as a box in the heading. That one and "…", which the font lacks, are drawn
-// below in every size, so that no fixed text falls back to another glyph.
-constexpr ImWchar kFontRanges[] = {0x0020, kMiddleDot - 1, kMiddleDot + 1, 0x00FF, 0};
-
-// The toolkit's font is monospace; its cell is 7 of 13 pixels wide.
-float cell_width(float size) { return size * 7.0f / 13.0f; }
-
-// The toolkit shifts its own glyphs down by one pixel per 13 of size.
-float glyph_shift(float size) { return std::floor(size / 13.0f); }
-
-// A drawn glyph: `count` square dots of side `dot`, `spacing` apart, in one row.
-struct DottedGlyph {
-  int rect_id;
-  int dot;
-  int spacing;
-};
-
-DottedGlyph reserve_dotted(ImFontAtlas& atlas, ImFont* font, ImWchar codepoint, int count, int dot,
-                           int spacing, float advance, ImVec2 offset) {
-  const int width = dot * count + spacing * (count - 1);
-  const int rect_id = atlas.AddCustomRectFontGlyph(font, codepoint, width, dot, advance, offset);
-  return {rect_id, dot, spacing};
+std::shared_ptr<const std::string> read_font_file(tide_link::Env& env,
+                                                  const std::filesystem::path& file) {
+  auto bytes = tide_link::read_file(env, file, kMaxCjkFontFileBytes + 1);
+  if (!bytes || bytes->size() > kMaxCjkFontFileBytes) return nullptr;
+  return std::make_shared<const std::string>(std::move(*bytes));
 }
 
-// Three dots on the baseline.
-DottedGlyph reserve_ellipsis(ImFontAtlas& atlas, ImFont* font, float size) {
-  const int dot = std::max(1, static_cast<int>(std::lround(size / 13.0f)));
-  const int spacing = dot * 2;
-  const float advance = static_cast<float>(dot * 3 + spacing * 2 + dot * 2);
-  // Glyph offsets count from the top of the line; the dots sit just above the baseline.
-  const ImVec2 offset(static_cast<float>(dot), std::round(size * 0.77f) - static_cast<float>(dot));
-  return reserve_dotted(atlas, font, kEllipsis, 3, dot, spacing, advance, offset);
+// The atlas fails as a whole on a face that FreeType cannot open, so such a face is left out
+// before it gets there.
+bool opens_as_font(const std::string& bytes, int index) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  FT_Face face = nullptr;
+  const bool opened = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                                         static_cast<FT_Long>(bytes.size()), index, &face) == 0;
+  if (opened) FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return opened;
 }
 
-// One dot in the middle of the cell, level with the middle of a lower-case letter.
-DottedGlyph reserve_middle_dot(ImFontAtlas& atlas, ImFont* font, float size) {
-  const int dot = std::max(2, static_cast<int>(std::lround(size / 7.0f)));
-  const float advance = cell_width(size);
-  const float centre_y = size * 0.53f + glyph_shift(size);
-  const ImVec2 offset(std::round((advance - static_cast<float>(dot)) / 2.0f),
-                      std::round(centre_y - static_cast<float>(dot) / 2.0f));
-  return reserve_dotted(atlas, font, kMiddleDot, 1, dot, 0, advance, offset);
+// The toolkit only reads font data it does not own.
+void* font_data(std::span<const unsigned char> bytes) {
+  return const_cast<unsigned char*>(bytes.data());
+}
+void* font_data(const std::string& bytes) { return const_cast<char*>(bytes.data()); }
+
+ImFont* add_embedded_font(ImFontAtlas& atlas, std::span<const unsigned char> bytes, float size) {
+  ImFontConfig config;
+  config.FontDataOwnedByAtlas = false;
+  return atlas.AddFontFromMemoryTTF(font_data(bytes), static_cast<int>(bytes.size()), size, &config,
+                                    dejavu_ranges().data());
 }
 
-void paint_dotted(ImFontAtlas& atlas, const DottedGlyph& glyph) {
-  unsigned char* pixels = nullptr;
-  int atlas_width = 0;
-  int atlas_height = 0;
-  atlas.GetTexDataAsRGBA32(&pixels, &atlas_width, &atlas_height);
-  const ImFontAtlasCustomRect* rect = atlas.GetCustomRectByIndex(glyph.rect_id);
-  if (pixels == nullptr || rect == nullptr || !rect->IsPacked()) return;
-  auto* rgba = reinterpret_cast<unsigned int*>(pixels);
-  for (int y = 0; y < rect->Height; ++y) {
-    for (int x = 0; x < rect->Width; ++x) {
-      const bool on_dot = x % (glyph.dot + glyph.spacing) < glyph.dot;
-      rgba[(rect->Y + y) * atlas_width + rect->X + x] =
-          on_dot ? IM_COL32_WHITE : IM_COL32(255, 255, 255, 0);
+void merge_cjk_font(ImFontAtlas& atlas, const CjkFont& font, const std::vector<ImWchar>& ranges,
+                    float size) {
+  ImFontConfig config;
+  config.MergeMode = true;
+  config.FontDataOwnedByAtlas = false;
+  config.FontNo = font.face_index;
+  config.PixelSnapH = true;
+  atlas.AddFontFromMemoryTTF(font_data(*font.bytes), static_cast<int>(font.bytes->size()), size,
+                             &config, ranges.data());
+}
+
+// Gives `to` each glyph of `from` that it lacks, drawn from the same place in the atlas and set
+// on `to`'s baseline. Both fonts have the same size.
+void lend_missing_glyphs(const ImFont& from, ImFont& to) {
+  const float shift = std::round(to.Ascent) - std::round(from.Ascent);
+  for (const ImFontGlyph& glyph : from.Glyphs) {
+    const auto codepoint = static_cast<ImWchar>(glyph.Codepoint);
+    if (to.FindGlyphNoFallback(codepoint) != nullptr) continue;
+    to.AddGlyph(nullptr, codepoint, glyph.X0, glyph.Y0 + shift, glyph.X1, glyph.Y1 + shift,
+                glyph.U0, glyph.V0, glyph.U1, glyph.V1, glyph.AdvanceX);
+  }
+  to.BuildLookupTable();
+}
+
+bool build_atlas(ImFontAtlas& atlas, std::span<const CjkFont> cjk_fonts) {
+  atlas.Clear();
+  atlas.FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
+  atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+  std::vector<std::vector<ImWchar>> ranges;  // kept until the atlas is built
+  ranges.reserve(cjk_fonts.size());
+  for (const CjkFont& font : cjk_fonts) ranges.push_back(cjk_ranges(font.script));
+
+  for (float size : {kBodySize, kHeadingSize, kSmallSize}) {
+    add_embedded_font(atlas, dejavu_sans_ttf(), size);
+    for (std::size_t i = 0; i < cjk_fonts.size(); ++i) {
+      merge_cjk_font(atlas, cjk_fonts[i], ranges[i], size);
     }
   }
+  ImFont* monospace = add_embedded_font(atlas, dejavu_sans_mono_ttf(), kBodySize);
+  if (!atlas.Build()) return false;
+  lend_missing_glyphs(*atlas.Fonts[kBodyFont], *monospace);
+  // The font data and ranges are not needed once the glyphs are in the atlas.
+  atlas.ClearInputData();
+  return true;
 }
 
 }  // namespace
 
-void load_window_fonts(ImGuiIO& io) {
-  ImFontAtlas& atlas = *io.Fonts;
-  std::vector<DottedGlyph> glyphs;
-  for (float size : {13.0f, 20.0f, 11.0f}) {  // body, heading, small
-    ImFontConfig config;
-    config.SizePixels = size;
-    config.GlyphRanges = kFontRanges;
-    ImFont* font = atlas.AddFontDefault(&config);
-    glyphs.push_back(reserve_ellipsis(atlas, font, size));
-    glyphs.push_back(reserve_middle_dot(atlas, font, size));
+std::vector<CjkFont> find_cjk_fonts(tide_link::Env& env) {
+  const SystemFonts system;
+  std::map<std::filesystem::path, std::shared_ptr<const std::string>> files;  // each read once
+  std::vector<CjkFont> fonts;
+  for (const CjkScriptInfo& script : cjk_scripts()) {
+    auto face = system.find(script.language, script.samples);
+    if (!face) continue;
+    auto [file, first_use] = files.try_emplace(face->file);
+    if (first_use) file->second = read_font_file(env, face->file);
+    if (file->second == nullptr || !opens_as_font(*file->second, face->index)) continue;
+    fonts.push_back({script.script, face->file, face->index, file->second});
   }
-  atlas.Build();
-  for (const auto& glyph : glyphs) paint_dotted(atlas, glyph);
+  return fonts;
+}
+
+void load_window_fonts(ImGuiIO& io, std::span<const CjkFont> cjk_fonts) {
+  if (!build_atlas(*io.Fonts, cjk_fonts)) build_atlas(*io.Fonts, {});
 }
 
 }  // namespace kestrune_client_gui

@@ -34,7 +34,7 @@ class PanelClicks : public ::testing::Test {
     io.DisplaySize = ImVec2(860, 680);
     io.DeltaTime = 0.1f;
     io.KeyMap[ImGuiKey_Enter] = kEnterKey;
-    load_window_fonts(io);
+    load_window_fonts(io, {});
   }
   ~PanelClicks() override { ImGui::DestroyContext(); }
 

@@ -49,7 +49,7 @@ class HeadlessFrames : public ::testing::Test {
     io.IniFilename = nullptr;
     io.DisplaySize = kDefaultSize;
     io.DeltaTime = 0.1f;
-    load_window_fonts(io);
+    load_window_fonts(io, {});
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;
@@ -176,9 +176,71 @@ TEST_F(HeadlessFrames, LongTextsWrapInsideTheirPanelsAtTheDefaultAndTheMinimumSi
   }
 }
 
+ImGuiWindow* window_named(std::string_view prefix) {
+  for (ImGuiWindow* window : GImGui->Windows) {
+    if (window->Active && std::string_view(window->Name).starts_with(prefix)) return window;
+  }
+  return nullptr;
+}
+
+TEST_F(HeadlessFrames, TheSidePanelScrollsToAnUncheckedLocationsListOfSeveralRowsAtTheMinimumSize) {
+  GuiSnapshot snapshot = full_snapshot();
+  for (int region = 0; region < 12; ++region) {
+    snapshot.unchecked_locations.push_back(
+        {"Chest " + std::to_string(region), "Region " + std::to_string(region)});
+  }
+  // A group title is one row of the list: a collapsing header and the spacing below it.
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float row_height = ImGui::GetIO().Fonts->Fonts[kBodyFont]->FontSize +
+                           style.FramePadding.y * 2.0f + style.ItemSpacing.y;
+  constexpr float kMinimumRows = 5.0f;
+
+  ImGui::GetIO().DisplaySize = kMinimumSize;
+  auto [handle, link] = kestrune_client::create_gui_channel(kestrune_client::kGuiCommandCapacity);
+  kestrune_client::publish_snapshot(link, snapshot);
+  GuiApp app(std::move(handle), start_);
+  run_frames(app, 3);
+  ImGuiWindow* panel = ImGui::FindWindowByName("session-panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_GT(panel->ScrollMax.y, 0.0f);  // the panel scrolls to the list
+
+  // Scrolled to its end, twice over: the list does not grow with the scrolling.
+  float list_height = 0.0f;
+  for (int pass = 0; pass < 2; ++pass) {
+    ImGui::SetScrollY(panel, panel->ScrollMax.y);
+    run_frames(app, 3);
+    ImGuiWindow* list = window_named("session-panel/unchecked-locations");
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->Size.y, kMinimumRows * row_height - 0.5f);
+    if (pass == 1) {
+      EXPECT_FLOAT_EQ(list->Size.y, list_height);
+    }
+    list_height = list->Size.y;
+    // The whole list and the heading above it are inside the panel's visible area.
+    const float heading_height = ImGui::GetIO().Fonts->Fonts[kHeadingFont]->FontSize;
+    EXPECT_GE(list->Pos.y - heading_height, panel->InnerRect.Min.y);
+    EXPECT_LE(list->Pos.y + list->Size.y, panel->InnerRect.Max.y + 0.5f);
+  }
+}
+
+TEST_F(HeadlessFrames, WithRoomToSpareTheUncheckedLocationsListTakesThePanelsRemainingHeight) {
+  GuiSnapshot snapshot;
+  snapshot.unchecked_locations = {{"Chest", "Cave"}, {"Shrine", std::nullopt}};
+  auto [handle, link] = kestrune_client::create_gui_channel(kestrune_client::kGuiCommandCapacity);
+  kestrune_client::publish_snapshot(link, snapshot);
+  GuiApp app(std::move(handle), start_);
+  run_frames(app, 3);
+  ImGuiWindow* panel = ImGui::FindWindowByName("session-panel");
+  ImGuiWindow* list = window_named("session-panel/unchecked-locations");
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(panel->ScrollMax.y, 0.0f);
+  EXPECT_NEAR(list->Pos.y + list->Size.y, panel->InnerRect.Max.y - panel->WindowPadding.y, 0.5f);
+}
+
 TEST_F(HeadlessFrames, EveryFontDrawsTheEllipsisOfTheConnectingTexts) {
   const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
-  ASSERT_EQ(fonts.Size, 3);
+  ASSERT_EQ(fonts.Size, 4);
   for (ImFont* font : fonts) {
     const ImFontGlyph* glyph = font->FindGlyphNoFallback(0x2026);
     ASSERT_NE(glyph, nullptr);

@@ -1,25 +1,41 @@
-// Opens the real window under a virtual display, closes it the way a window manager does when the
-// user clicks the close box (WM_DELETE_WINDOW), and checks that run_gui returned success after at
-// least one frame and that the worker's end received Shutdown. Exit code 0 on success.
+// Opens the real window under a virtual display, waits until it shows its first drawn frame,
+// closes it the way a window manager does when the user clicks the close box
+// (WM_DELETE_WINDOW), and checks that run_gui returned success and that the worker's end
+// received Shutdown. Exit code 0 on success.
+//
+//   kestrune_client_gui_window_smoke [--measure]
+//
+// --measure also prints the time from the start of main to the first drawn frame, the resident
+// memory a second after it, and the size of the font atlas the window builds on this system.
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "kestrune_client/activity_log.h"
 #include "kestrune_client/gui_snapshot.h"
 #include "kestrune_client/worker_link.h"
 #include "kestrune_client_gui/run_gui.h"
+#include "kestrune_client_gui/window_fonts.h"
+#include "tide_link/env/env.h"
 
 // After the project's headers: Xlib defines macros such as Status.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr const char* kTitle = "Kestrune · Zolvin 2 Vantle";
+const Clock::time_point kStarted = Clock::now();
 
 bool has_title(Display* display, Window window) {
   Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -54,17 +70,77 @@ Window find_window(Display* display, Window parent) {
   return found;
 }
 
-// Waits (with a deadline) for the window to appear, then asks it to close.
-bool close_window_when_shown() {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  Window window = 0;
-  while (window == 0 && std::chrono::steady_clock::now() < deadline) {
-    window = find_window(display, DefaultRootWindow(display));
-    if (window == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+// A drawn frame has text on it: some pixel is bright, where an undrawn window is black.
+bool shows_a_drawn_frame(Display* display, Window window) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+      attributes.map_state != IsViewable) {
+    return false;
   }
-  if (window != 0) {
+  XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                            static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  bool bright = false;
+  for (int y = 0; y < image->height && !bright; ++y) {
+    for (int x = 0; x < image->width && !bright; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      bright =
+          ((pixel >> 16) & 0xFF) > 0x80 && ((pixel >> 8) & 0xFF) > 0x80 && (pixel & 0xFF) > 0x80;
+    }
+  }
+  XDestroyImage(image);
+  return bright;
+}
+
+template <typename Condition>
+bool wait_for(Condition condition, std::chrono::milliseconds deadline) {
+  const auto until = Clock::now() + deadline;
+  while (!condition()) {
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// A line "Name:   123 kB" of /proc/self/status, in kB.
+std::optional<long> status_kb(std::string_view name) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with(name) && line.size() > name.size() && line[name.size()] == ':') {
+      return std::stol(line.substr(name.size() + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+struct Observed {
+  bool found = false;
+  bool drawn = false;
+  Clock::time_point first_frame;
+  long resident_kb = 0;
+  long peak_resident_kb = 0;
+};
+
+// Waits (with deadlines) for the window to appear and show a drawn frame, then asks it to close.
+Observed observe_then_close(bool measure) {
+  Observed observed;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return observed;
+  Window window = 0;
+  observed.found =
+      wait_for([&] { return (window = find_window(display, DefaultRootWindow(display))) != 0; },
+               std::chrono::seconds(20));
+  if (observed.found) {
+    observed.drawn =
+        wait_for([&] { return shows_a_drawn_frame(display, window); }, std::chrono::seconds(20));
+    observed.first_frame = Clock::now();
+    if (measure) {
+      // Measuring only: memory once the window has settled after its first frame.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      observed.resident_kb = status_kb("VmRSS").value_or(0);
+      observed.peak_resident_kb = status_kb("VmHWM").value_or(0);
+    }
     XEvent event;
     std::memset(&event, 0, sizeof(event));
     event.xclient.type = ClientMessage;
@@ -77,36 +153,72 @@ bool close_window_when_shown() {
     XFlush(display);
   }
   XCloseDisplay(display);
-  return window != 0;
+  return observed;
+}
+
+// The atlas the window builds on this system, built once more in a context of its own.
+void print_font_figures() {
+  ImGui::CreateContext();
+  const auto fonts = kestrune_client_gui::find_cjk_fonts(tide_link::posix_env());
+  kestrune_client_gui::load_window_fonts(ImGui::GetIO(), fonts);
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  std::printf("font atlas: %dx%d\n", atlas.TexWidth, atlas.TexHeight);
+  std::printf("CJK faces:%s\n", fonts.empty() ? " none" : "");
+  for (const auto& font : fonts) {
+    std::printf("  %s #%d\n", font.file.c_str(), font.face_index);
+  }
+  ImGui::DestroyContext();
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using kestrune_client::GuiCommand;
+  const bool measure = argc > 1 && std::string_view(argv[1]) == "--measure";
   auto [handle, link] = kestrune_client::create_gui_channel(kestrune_client::kGuiCommandCapacity);
   kestrune_client::GuiSnapshot snapshot;
   snapshot.server = "ws://localhost:38281";
   snapshot.locations = kestrune_client::CheckCounts{3, 10};
   snapshot.blocked.push_back({3, "Sword", "Uncertain(\"timed out\")"});
+  kestrune_client::ActivityEntry chat;
+  chat.text =
+      "Ann: Caf\u00e9 \u2014 na\u00efve \u201cquotes\u201d \u2192 \u2713 "
+      "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac "
+      "\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430 \u65e5\u672c\u8a9e "
+      "\ud55c\uad6d\uc5b4";
+  kestrune_client::push_activity(snapshot.activity, chat, kestrune_client::kActivityCapacity);
   kestrune_client::publish_snapshot(link, snapshot);
 
-  std::atomic<bool> closed{false};
-  std::thread closer([&] { closed = close_window_when_shown(); });
+  Observed observed;
+  std::thread closer([&] { observed = observe_then_close(measure); });
   auto result = kestrune_client_gui::run_gui(kTitle, std::move(handle));
   closer.join();
   if (!result) {
     std::fprintf(stderr, "run_gui failed: %s\n", result.error().c_str());
     return 1;
   }
-  if (!closed) {
+  if (!observed.found) {
     std::fprintf(stderr, "the window was never found\n");
+    return 1;
+  }
+  if (!observed.drawn) {
+    std::fprintf(stderr, "the window never showed a drawn frame\n");
     return 1;
   }
   auto command = kestrune_client::recv_gui_command(link);
   if (!command || !(*command == GuiCommand{GuiCommand::Shutdown{}})) {
     std::fprintf(stderr, "the worker did not receive Shutdown\n");
     return 1;
+  }
+  if (measure) {
+    const auto first_frame =
+        std::chrono::duration_cast<std::chrono::milliseconds>(observed.first_frame - kStarted);
+    std::printf("first frame: %lld ms after the start of main\n",
+                static_cast<long long>(first_frame.count()));
+    std::printf("resident memory 1 s later: %.1f MiB (peak %.1f MiB)\n",
+                static_cast<double>(observed.resident_kb) / 1024.0,
+                static_cast<double>(observed.peak_resident_kb) / 1024.0);
+    print_font_figures();
   }
   return 0;
 }
