@@ -295,12 +295,15 @@ TEST(ClientWorkerTest, LogsEachConnectionErrorInFullOnceAndShowsItWhileNotConnec
   const std::string refused = "Archipelago refused connection: invalid or missing password";
   const std::string closed = "Connection refused (os error 111)";
   auto client_state = [&] { return live.worker->runner().client().state(); };
-  // The next attempt after the reconnect delay, ticked until it has failed.
+  // The next attempt after the reconnect delay, ticked until it has failed (a refused port may
+  // fail within the tick that opens it, so the attempt is told by its new connection).
   auto fail_again = [&] {
+    const auto* before = &live.worker->runner().client();
     live.skip_ahead(2s);
-    live.tick_until([&](const GuiSnapshot&) { return client_state() == SessionState::Connecting; });
-    return live.tick_until(
-        [&](const GuiSnapshot&) { return client_state() == SessionState::Disconnected; });
+    return live.tick_until([&](const GuiSnapshot&) {
+      return &live.worker->runner().client() != before &&
+             client_state() == SessionState::Disconnected;
+    });
   };
 
   GuiSnapshot shown =

@@ -136,8 +136,12 @@ TEST_F(ExecutableTest, PrepareWritesTheRunAndPrintsItsProfile) {
 }
 
 TEST_F(ExecutableTest, HeadlessPrintsOneLinePerChangeAndSmokePrintsOneSnapshotPerTick) {
-  // Nothing listens at this endpoint; the first step is still connecting.
-  const std::string profile = prepare("ws://127.0.0.1:9");
+  // The server accepts and never answers; the first step is still connecting.
+  archipelago_test_server::TestServerOptions silent;
+  silent.hang_after_accept = true;
+  archipelago_test_server::TestServer hanging(silent);
+  const std::string endpoint = hanging.url("ws");
+  const std::string profile = prepare(endpoint);
 
   ProgramRun headless = run({profile, "--headless", "--ticks", "0"});
   EXPECT_EQ(headless.exit_code, 0) << headless.err;
@@ -161,7 +165,7 @@ TEST_F(ExecutableTest, HeadlessPrintsOneLinePerChangeAndSmokePrintsOneSnapshotPe
     EXPECT_EQ(*shown->if_unsigned(), revision);
     const tide_link::JsonValue* server = value->find("server");
     ASSERT_TRUE(server && server->if_string()) << line;
-    EXPECT_EQ(*server->if_string(), "ws://127.0.0.1:9");
+    EXPECT_EQ(*server->if_string(), endpoint);
     const tide_link::JsonValue* ap = value->find("ap");
     ASSERT_TRUE(ap && ap->if_string()) << line;
     EXPECT_NE(*ap->if_string(), "Authenticated");

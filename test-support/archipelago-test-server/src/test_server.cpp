@@ -450,6 +450,15 @@ void TestServer::drop_connection() {
   impl_->push([](Connection& c) { c.drop(); });
 }
 
+void TestServer::send_raw_to_hung_connection(std::string bytes) {
+  Impl* impl = impl_.get();
+  asio::post(impl->io, [impl, bytes = std::move(bytes)] {
+    if (impl->hung.empty()) return;
+    beast::error_code ignored;
+    asio::write(impl->hung.back(), asio::buffer(bytes), ignored);
+  });
+}
+
 bool TestServer::wait_until_sent(std::chrono::milliseconds timeout) {
   std::unique_lock lock(impl_->mutex);
   return impl_->changed.wait_for(lock, timeout, [&] { return impl_->pending_pushes == 0; });

@@ -18,9 +18,8 @@ struct ArchipelagoClient::Handshake {
   std::optional<InternedString> game;
   ConnectOptions options;
   bool started = false;
-  // The silence so far: when the byte count last moved, and the count then.
-  std::chrono::steady_clock::time_point last_heard{};
-  std::uint64_t bytes_heard = 0;
+  HandshakeWatch watch{};
+  std::shared_ptr<HandshakeProgress> progress = std::make_shared<HandshakeProgress>();
   std::shared_ptr<std::optional<HandshakeResult>> result =
       std::make_shared<std::optional<HandshakeResult>>();
 };
@@ -32,10 +31,20 @@ namespace {
 boost::asio::awaitable<void> run_handshake(std::shared_ptr<std::optional<HandshakeResult>> result,
                                            std::string url, InternedString slot_name,
                                            std::optional<InternedString> game,
-                                           ConnectOptions options, ReceivedBytesCounter received) {
-  HandshakeResult finished = co_await connect_task(std::move(url), slot_name, game,
-                                                   std::move(options), std::move(received));
+                                           ConnectOptions options, ReceivedBytesCounter received,
+                                           std::shared_ptr<HandshakeProgress> progress) {
+  HandshakeResult finished =
+      co_await connect_task(std::move(url), slot_name, game, std::move(options),
+                            std::move(received), std::move(progress));
   result->emplace(std::move(finished));
+}
+
+ClientError handshake_limit_error(HandshakeWatch::Verdict verdict) {
+  const char* text =
+      verdict == HandshakeWatch::Verdict::OpeningTooLong
+          ? "Archipelago handshake stalled: WebSocket opening did not finish in 30 seconds"
+          : "Archipelago handshake stalled: nothing received for 30 seconds";
+  return ClientError{ClientError::Io{IoError{IoError::Kind::Other, text}}};
 }
 
 }  // namespace
@@ -93,26 +102,22 @@ std::vector<ClientEvent> ArchipelagoClient::poll_events() {
     Handshake& handshake = **handshake_slot;
     if (!handshake.started) {
       handshake.started = true;
-      handshake.last_heard = clock_();
-      handshake.bytes_heard = received_->count;
+      handshake.watch.start(clock_());
       boost::asio::co_spawn(
           *io_,
           run_handshake(handshake.result, std::move(handshake.url), handshake.slot_name,
-                        handshake.game, std::move(handshake.options), received_),
+                        handshake.game, std::move(handshake.options), received_,
+                        handshake.progress),
           boost::asio::detached);
     }
     if (io_->stopped()) io_->restart();
     io_->poll();
     auto result = handshake.result;
     if (!result->has_value()) {
-      const auto now = clock_();
-      if (received_->count != handshake.bytes_heard) {
-        handshake.bytes_heard = received_->count;
-        handshake.last_heard = now;
-      }
-      if (now - handshake.last_heard < kHandshakeSilenceLimit) return {};
-      state_ = ClientError{ClientError::Io{IoError{
-          IoError::Kind::Other, "Archipelago handshake stalled: nothing received for 30 seconds"}}};
+      const HandshakeWatch::Verdict verdict =
+          handshake.watch.check(clock_(), handshake.progress->opened, received_->message_bytes);
+      if (verdict == HandshakeWatch::Verdict::Going) return {};
+      state_ = handshake_limit_error(verdict);
       io_ = std::make_unique<boost::asio::io_context>();
       return {ClientEvent{ClientEvent::Error{ClientError{ClientError::Elsewhere{}}}}};
     }

@@ -64,7 +64,8 @@ auto store_in_cache(std::shared_ptr<Env> env, std::filesystem::path root, Packag
 
 boost::asio::awaitable<Result<ConnectedSession, ClientError>> connect_task(
     std::string url, InternedString slot_name, std::optional<InternedString> game,
-    ConnectOptions options, ReceivedBytesCounter received) {
+    ConnectOptions options, ReceivedBytesCounter received,
+    std::shared_ptr<HandshakeProgress> progress) {
   if (!game && !name_set_contains(options.tags, intern("HintGame")) &&
       !name_set_contains(options.tags, intern("Tracker")) &&
       !name_set_contains(options.tags, intern("TextOnly"))) {
@@ -74,6 +75,7 @@ boost::asio::awaitable<Result<ConnectedSession, ClientError>> connect_task(
   auto opened = co_await open_with_scheme_rule(url, options, received);
   if (!opened) co_return Err(std::move(opened).error());
   Socket socket = std::move(*opened);
+  if (progress) progress->opened = true;
 
   log(LogLevel::Debug, kTarget, "Awaiting RoomInfo...");
   SocketEntry entry = co_await socket.receive_next_message();

@@ -1,5 +1,7 @@
 #include "tide_link/connection/tcp_connect.h"
 
+#include <fmt/format.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -17,21 +19,27 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 constexpr auto kNoThrow = asio::as_tuple(asio::use_awaitable);
 
-// The pool's job owns the lookup, as it may outlive the resolver.
+// The lookup thread's job owns the lookup, as it may outlive the resolver.
 auto lookup_job(std::shared_ptr<BlockingLookup> lookup, std::string host, std::uint16_t port) {
   return
       [lookup = std::move(lookup), host = std::move(host), port] { return (*lookup)(host, port); };
 }
 
-class PooledResolver final : public TcpResolver {
+asio::awaitable<Result<Addresses, IoError>> refused_lookup(IoError error) {
+  co_return Err(std::move(error));
+}
+
+class ThreadedResolver final : public TcpResolver {
  public:
-  explicit PooledResolver(BlockingLookup lookup)
+  explicit ThreadedResolver(BlockingLookup lookup)
       : lookup_(std::make_shared<BlockingLookup>(std::move(lookup))) {}
 
   asio::awaitable<Result<Addresses, IoError>> resolve(std::string host,
                                                       std::uint16_t port) override {
-    return run_blocking(lookup_job(lookup_, std::move(host), port), lookup_pool(),
-                        IfAbandoned::Skip);
+    auto started = run_lookup(lookup_job(lookup_, host, port));
+    if (started) return std::move(*started);
+    return refused_lookup(
+        IoError{IoError::Kind::Other, fmt::format("cannot look up {}: {}", host, started.error())});
   }
 
  private:
@@ -56,11 +64,11 @@ Result<Addresses, IoError> system_lookup(const std::string& host, std::uint16_t 
 
 }  // namespace
 
-std::shared_ptr<TcpResolver> pooled_resolver(BlockingLookup lookup) {
-  return std::make_shared<PooledResolver>(std::move(lookup));
+std::shared_ptr<TcpResolver> threaded_resolver(BlockingLookup lookup) {
+  return std::make_shared<ThreadedResolver>(std::move(lookup));
 }
 
-std::shared_ptr<TcpResolver> system_resolver() { return pooled_resolver(system_lookup); }
+std::shared_ptr<TcpResolver> system_resolver() { return threaded_resolver(system_lookup); }
 
 asio::awaitable<Result<TcpConnection, IoError>> connect_tcp_endpoint(tcp::endpoint endpoint) {
   tcp::socket socket(co_await asio::this_coro::executor);
@@ -73,7 +81,14 @@ asio::awaitable<Result<TcpConnection, IoError>> connect_tcp_any(std::string host
                                                                 std::uint16_t port,
                                                                 TcpResolver& resolver) {
   log(LogLevel::Info, kSocketLogTarget, "Establishing TCP connection to {}:{}...", host, port);
-  auto endpoints = co_await resolver.resolve(host, port);
+  Result<Addresses, IoError> endpoints = Addresses{};
+  boost::system::error_code not_literal;
+  const asio::ip::address literal = asio::ip::make_address(host, not_literal);
+  if (!not_literal) {
+    endpoints = Addresses{tcp::endpoint(literal, port)};
+  } else {
+    endpoints = co_await resolver.resolve(host, port);
+  }
   if (!endpoints) co_return Err(std::move(endpoints).error());
 
   std::optional<IoError> last_error;

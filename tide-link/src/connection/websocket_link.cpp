@@ -59,7 +59,21 @@ void WebSocketLink::Core::end_with(ClientError error) {
   frame_signal_.cancel();
 }
 
-void WebSocketLink::Core::on_read(const boost::system::error_code& ec, bool text,
+void WebSocketLink::Core::count_message_bytes(std::size_t bytes) {
+  received_->message_bytes += bytes;
+  bytes_this_poll_ += bytes;
+}
+
+void WebSocketLink::Core::on_read_piece(std::size_t bytes) {
+  reading_ = false;
+  if (ended_) return;
+  count_message_bytes(bytes);
+  arm_read();
+  // A budget spent part-way through a message: a waiter must start the next one itself.
+  if (!reading_) frame_signal_.cancel();
+}
+
+void WebSocketLink::Core::on_read(const boost::system::error_code& ec, std::size_t bytes, bool text,
                                   std::string payload) {
   reading_ = false;
   if (ended_) return;
@@ -75,7 +89,7 @@ void WebSocketLink::Core::on_read(const boost::system::error_code& ec, bool text
   }
   ++frames_received_;
   ++frames_this_poll_;
-  bytes_this_poll_ += payload.size();
+  count_message_bytes(bytes);
   if (text) {
     log(LogLevel::Debug, kSocketLogTarget, "--> {}", payload);
     frames_.push_back(std::move(payload));
@@ -195,6 +209,10 @@ Status<ClientError> WebSocketLink::send_ping() { return core_->send_ping(); }
 std::uint64_t WebSocketLink::frames_received() const { return core_->frames_received(); }
 
 std::uint64_t WebSocketLink::bytes_received() const { return core_->bytes_received(); }
+
+std::uint64_t WebSocketLink::message_bytes_received() const {
+  return core_->message_bytes_received();
+}
 
 void WebSocketLink::end_as_timed_out() { core_->end_as_timed_out(); }
 

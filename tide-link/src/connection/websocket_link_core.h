@@ -1,7 +1,8 @@
 #pragma once
 // The inside of a WebSocketLink: the read loop with its per-poll budget, the queue of frames to
-// send, and the Beast stream for each stream kind. Handlers hold the core alive; once the link
-// is dropped the core is detached and its late handlers do nothing.
+// send, and the Beast stream for each stream kind. A message is read piece by piece as its bytes
+// arrive, so that they count as received data before the message is whole. Handlers hold the core
+// alive; once the link is dropped the core is detached and its late handlers do nothing.
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ssl/stream.hpp>
@@ -32,6 +33,7 @@ class WebSocketLink::Core : public std::enable_shared_from_this<WebSocketLink::C
   Status<ClientError> send_ping();
   std::uint64_t frames_received() const { return frames_received_; }
   std::uint64_t bytes_received() const { return received_->count; }
+  std::uint64_t message_bytes_received() const { return received_->message_bytes; }
   void end_as_timed_out();
   StreamKind stream_kind() const { return kind_; }
   bool is_open() const { return !ended_; }
@@ -47,8 +49,12 @@ class WebSocketLink::Core : public std::enable_shared_from_this<WebSocketLink::C
   virtual void start_ping() = 0;
   virtual void close_tcp() = 0;
 
-  // Completion of start_read: one whole message (text or binary), or the read's failure.
-  void on_read(const boost::system::error_code& ec, bool text, std::string payload);
+  // Completion of start_read with `bytes` more of a message that is not yet whole.
+  void on_read_piece(std::size_t bytes);
+  // Completion of start_read: the last `bytes` of a whole message (text or binary), or the
+  // read's failure.
+  void on_read(const boost::system::error_code& ec, std::size_t bytes, bool text,
+               std::string payload);
   void on_write(const boost::system::error_code& ec);
   void on_ping_sent(const boost::system::error_code& ec);
   void on_close_frame();
@@ -59,6 +65,7 @@ class WebSocketLink::Core : public std::enable_shared_from_this<WebSocketLink::C
 
  private:
   void arm_read();
+  void count_message_bytes(std::size_t bytes);
   void end_with(ClientError error);
   bool budget_left() const;
 
@@ -104,13 +111,18 @@ class WebSocketLinkCore final : public WebSocketLink::Core {
 
  private:
   void start_read() override {
-    websocket_.async_read(buffer_, [self = shared_from_this(), this](
-                                       const boost::system::error_code& ec, std::size_t) {
-      if (detached_) return;
-      std::string payload = boost::beast::buffers_to_string(buffer_.data());
-      buffer_.consume(buffer_.size());
-      on_read(ec, websocket_.got_text(), std::move(payload));
-    });
+    websocket_.async_read_some(
+        buffer_, 0,
+        [self = shared_from_this(), this](const boost::system::error_code& ec, std::size_t bytes) {
+          if (detached_) return;
+          if (!ec && !websocket_.is_message_done()) {
+            on_read_piece(bytes);
+            return;
+          }
+          std::string payload = boost::beast::buffers_to_string(buffer_.data());
+          buffer_.consume(buffer_.size());
+          on_read(ec, bytes, websocket_.got_text(), std::move(payload));
+        });
   }
 
   void start_write(const std::string& text) override {

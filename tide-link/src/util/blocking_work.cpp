@@ -1,5 +1,10 @@
 #include "tide_link/util/blocking_work.h"
 
+#include <fmt/format.h>
+
+#include <system_error>
+#include <thread>
+
 namespace tide_link {
 
 boost::asio::thread_pool& blocking_pool() {
@@ -9,11 +14,47 @@ boost::asio::thread_pool& blocking_pool() {
   return pool;
 }
 
-boost::asio::thread_pool& lookup_pool() {
-  // A few threads, so that lookups stuck on a name server that does not answer (each until the
-  // system's resolver gives up) do not hold up the next connection's.
-  static auto* pool = new boost::asio::thread_pool(4);
-  return *pool;
+namespace blocking_detail {
+namespace {
+
+struct LookupThreads {
+  std::mutex mutex;
+  std::size_t running = 0;
+};
+
+// Never destroyed: a lookup thread may finish while the process exits.
+LookupThreads& lookup_threads() {
+  static auto* threads = new LookupThreads;
+  return *threads;
 }
 
+void count_finished(LookupThreads& threads) {
+  std::lock_guard lock(threads.mutex);
+  --threads.running;
+}
+
+}  // namespace
+
+Status<std::string> start_lookup_thread(std::function<void()> job) {
+  LookupThreads& threads = lookup_threads();
+  {
+    std::lock_guard lock(threads.mutex);
+    if (threads.running >= kMaxPendingLookups) {
+      return Err(fmt::format("{} earlier host-name lookups are still pending", threads.running));
+    }
+    ++threads.running;
+  }
+  try {
+    std::thread([job = std::move(job), &threads]() mutable {
+      job();
+      count_finished(threads);
+    }).detach();
+  } catch (const std::system_error& error) {
+    count_finished(threads);
+    return Err(fmt::format("cannot start a thread for the lookup: {}", error.what()));
+  }
+  return ok_status();
+}
+
+}  // namespace blocking_detail
 }  // namespace tide_link

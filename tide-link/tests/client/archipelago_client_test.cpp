@@ -154,13 +154,13 @@ TEST_F(ClientTest, ASilentServerTimesOutWithoutBlockingAPoll) {
   ASSERT_EQ(silent.accept_count(), 1u);
   EXPECT_TRUE(client.poll_events().empty());
   EXPECT_TRUE(client.connecting());
-  now += kHandshakeSilenceLimit;
+  now += kOpeningLimit;
   const auto events = client.poll_events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_TRUE(is_elsewhere_error(events[0]));
   ASSERT_TRUE(client.disconnected());
   EXPECT_EQ(to_string(*client.error()),
-            "Archipelago handshake stalled: nothing received for 30 seconds");
+            "Archipelago handshake stalled: WebSocket opening did not finish in 30 seconds");
 }
 
 TEST_F(ClientTest, ConnectsOverTls) {

@@ -3,8 +3,6 @@
 // handle's clock is driven by the test; the network waits are bounded.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "client_polling.h"
 #include "clocked_room.h"
 
@@ -36,9 +34,7 @@ class KeepAliveTest : public test::ClockedRoom {
   }
 
   std::size_t frames_of_kind(ReceivedFrame::Kind kind) const {
-    const auto frames = server_.received_frames();
-    return static_cast<std::size_t>(std::count_if(
-        frames.begin(), frames.end(), [kind](const ReceivedFrame& f) { return f.kind == kind; }));
+    return test::frames_of_kind(server_, kind);
   }
 
   // Polls until the link has received more than `count` frames.
@@ -82,6 +78,25 @@ TEST_F(KeepAliveTest, AServerPingIsAnsweredAndCountsAsLife) {
   EXPECT_TRUE(client.poll_events().empty());
   ASSERT_TRUE(client.session()->socket.send_message(ClientMessage{ClientMessage::Say{"marker"}}));
   ASSERT_TRUE(poll_until_heard(client, heard + 1));  // the room echoes the Say
+  EXPECT_EQ(frames_of_kind(ReceivedFrame::Kind::Ping), 0u);
+}
+
+// Once connected, the server's pings alone keep the link: no ping of ours and no loss, for
+// longer than the ping and loss times together (unlike a handshake, where only data counts).
+TEST_F(KeepAliveTest, TheServersPingsAloneKeepAConnectedLink) {
+  ArchipelagoClient client = connect();
+  constexpr auto kPingGap = std::chrono::seconds(15);
+  const std::string ping = TestServer::encode_frame(0x9, "keep-alive");
+  std::size_t pings = 0;
+  for (; pings * kPingGap <= kKeepAlivePingAfter + kLostAfterPing; ++pings) {
+    now_ += kPingGap;
+    std::vector<ClientEvent> events;
+    ASSERT_TRUE(test::send_and_poll_until_read(server_, client, events, ping));
+    ASSERT_TRUE(events.empty());
+    ASSERT_TRUE(client.connected());
+  }
+  EXPECT_TRUE(
+      server_.wait_until([&] { return frames_of_kind(ReceivedFrame::Kind::Pong) == pings; }));
   EXPECT_EQ(frames_of_kind(ReceivedFrame::Kind::Ping), 0u);
 }
 

@@ -2,6 +2,7 @@
 // Driving a client handle in tests: polls gathered until a condition holds, bounded by a
 // deadline, and the checks the handle's tests share.
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -50,6 +51,14 @@ inline bool send_and_poll_until_read(archipelago_test_server::TestServer& server
 inline JsonValue field(const JsonValue& object, std::string_view key) {
   const JsonValue* found = object.find(key);
   return found ? *found : JsonValue{};
+}
+
+// How many frames of `kind` the server has received.
+inline std::size_t frames_of_kind(const archipelago_test_server::TestServer& server,
+                                  archipelago_test_server::ReceivedFrame::Kind kind) {
+  const auto frames = server.received_frames();
+  return static_cast<std::size_t>(std::count_if(frames.begin(), frames.end(),
+                                                [kind](const auto& f) { return f.kind == kind; }));
 }
 
 inline bool is_elsewhere_error(const ClientEvent& event) {

@@ -72,6 +72,36 @@ TEST(ConnectTcpAny, ResolverFailureIsTheResult) {
   EXPECT_EQ(result->error().text, "failed to look up address information");
 }
 
+// An IP literal is connected to as it stands; the resolver is asked only for names. A refused
+// IPv6 port (or a host without IPv6) fails with the connection's error, not the resolver's.
+TEST(ConnectTcpAny, AnAddressLiteralIsNotLookedUp) {
+  TestServer server;
+  struct Case {
+    std::string host;
+    std::uint16_t port;
+    bool connects;
+    bool looked_up;
+  };
+  const Case cases[] = {
+      {"127.0.0.1", server.port(), true, false},
+      {"::1", unused_port(), false, false},
+      {"archipelago.test", server.port(), false, true},
+  };
+  const IoError lookup_failure{IoError::Kind::Other, "looked up"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    LinkDriver driver;
+    FixedResolver resolver(lookup_failure);
+    auto result = driver.complete(connect_tcp_any(c.host, c.port, resolver));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->ok(), c.connects) << (result->ok() ? "" : result->error().text);
+    if (!result->ok()) {
+      EXPECT_EQ(result->error() == lookup_failure, c.looked_up);
+    }
+    EXPECT_EQ(resolver.asked_host, c.looked_up ? c.host : "");
+  }
+}
+
 TEST(SystemResolver, ResolvesAnAddressLiteralWithoutTheNetwork) {
   LinkDriver driver;
   auto resolver = system_resolver();

@@ -129,6 +129,34 @@ TEST_F(WebSocketLinkTest, RoundTripsMultiMegabyteMessagesWithAndWithoutDeflate) 
   }
 }
 
+// A message larger than a poll's read budget: pumping takes it in several polls, and waiting
+// for a frame goes on past the spent budget by itself.
+TEST_F(WebSocketLinkTest, AMessageBeyondAPollsBudgetArrivesWhole) {
+  const std::string text = "[\"" + std::string(2 * kMaxBytesPerPoll, 'x') + "\"]";
+  for (bool waiting : {false, true}) {
+    SCOPED_TRACE(waiting ? "waiting for a frame" : "pumping");
+    TestServer server;
+    WebSocketLink link = open(server);
+    server.send_text(text);
+    if (waiting) {
+      bool arrived = false;
+      boost::asio::co_spawn(
+          driver.io,
+          [&]() -> boost::asio::awaitable<void> {
+            co_await link.wait_for_frame();
+            arrived = true;
+          },
+          boost::asio::detached);
+      ASSERT_TRUE(driver.run_until([&] { return arrived; }));
+    } else {
+      pump_for(link, 1);
+    }
+    ASSERT_EQ(link.frames().size(), 1u);
+    EXPECT_TRUE(std::get<std::string>(link.frames().front()) == text);
+    EXPECT_EQ(link.message_bytes_received(), text.size());
+  }
+}
+
 TEST_F(WebSocketLinkTest, KeepsTextAndBinaryFramesInOrderAndGoesOn) {
   TestServer server;
   WebSocketLink link = open(server);
@@ -158,6 +186,30 @@ TEST_F(WebSocketLinkTest, AnswersPingsWhileNothingIsQueued) {
   EXPECT_TRUE(driver.pump_until(link, ponged));
   EXPECT_TRUE(link.frames().empty());
   EXPECT_TRUE(link.is_open());
+}
+
+// The bytes of a data message count as they arrive, before the message is whole; a ping's
+// never do (the TCP count takes both).
+TEST_F(WebSocketLinkTest, CountsDataMessageBytesAsTheyArriveButNoControlFrames) {
+  TestServer server;
+  WebSocketLink link = open(server);
+  const std::uint64_t opened_bytes = link.bytes_received();
+  server.send_ping("keep-alive");
+  ASSERT_TRUE(driver.pump_until(link, [&] { return link.frames_received() == 1; }));
+  EXPECT_GT(link.bytes_received(), opened_bytes);
+  EXPECT_EQ(link.message_bytes_received(), 0u);
+
+  const std::string text = "[" + std::string(1000, 'x') + "]";
+  const std::string frame = TestServer::encode_frame(0x1, text);
+  const std::size_t header = frame.size() - text.size();
+  server.send_raw(frame.substr(0, 500));
+  ASSERT_TRUE(
+      driver.pump_until(link, [&] { return link.message_bytes_received() == 500 - header; }));
+  EXPECT_TRUE(link.frames().empty());
+  server.send_raw(frame.substr(500));
+  pump_for(link, 1);
+  EXPECT_EQ(text_of(link.frames()[0]), "text: " + text);
+  EXPECT_EQ(link.message_bytes_received(), text.size());
 }
 
 TEST_F(WebSocketLinkTest, CloseFrameEndsReadingEvenWhenDataFollows) {

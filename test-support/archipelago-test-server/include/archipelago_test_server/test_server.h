@@ -117,6 +117,11 @@ class TestServer {
   void drop_connection();
   bool wait_until_sent(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+  // Writes `bytes` as they are onto the newest connection that hang_after_accept holds, which
+  // is otherwise never read nor written: a TLS or HTTP answer made by hand, a piece at a time.
+  // Does nothing before such a connection is accepted (wait for accept_count() first).
+  void send_raw_to_hung_connection(std::string bytes);
+
   // Holds the server thread from the moment pause() returns until resume(): nothing is read,
   // written or answered (pings included), as on a network path that has gone dead. Returns
   // false when the thread could not be held in time. The destructor resumes a paused server.

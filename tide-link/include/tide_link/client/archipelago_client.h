@@ -20,6 +20,7 @@
 #include "tide_link/client/client_event.h"
 #include "tide_link/client/connect_options.h"
 #include "tide_link/client/connected_session.h"
+#include "tide_link/client/handshake_watch.h"
 #include "tide_link/client/idle_watch.h"
 #include "tide_link/connection/received_bytes.h"
 
@@ -28,11 +29,13 @@ namespace tide_link {
 // Once connected, a connection on which nothing arrives is probed with a ping and then given up
 // as lost: WebSocket "IO error: The socket was closed due to a timeout" (see IdleWatch).
 //
-// A handshake fails once nothing at all has been received from the server for this long (from
-// the start of the TCP connection on; any byte counts, also one of a large message still coming
-// in), so that a server that accepts and then stays silent does not hold the client for ever,
-// while a slow one that keeps sending is waited for.
-inline constexpr std::chrono::seconds kHandshakeSilenceLimit{30};
+// A handshake fails when its WebSocket opening does not finish within kOpeningLimit ("Archipelago
+// handshake stalled: WebSocket opening did not finish in 30 seconds"), or when after the opening
+// no byte of a data message arrives for kHandshakeSilenceLimit ("Archipelago handshake stalled:
+// nothing received for 30 seconds"); pings and other control frames are answered but do not
+// count (see HandshakeWatch). So a server that accepts and then stays silent, trickles its
+// opening or only pings does not hold the client for ever, while a slow one that keeps sending
+// its packets is waited for.
 
 class ArchipelagoClient {
  public:
@@ -83,8 +86,8 @@ class ArchipelagoClient {
 };
 
 // A handle in state connecting; touches no network, file or thread until the first poll.
-// `clock` measures the handshake's silence and the quiet time of a connected link (the steady
-// clock when absent). Cannot fail.
+// `clock` measures the handshake's opening and silence and the quiet time of a connected link (the
+// steady clock when absent). Cannot fail.
 ArchipelagoClient connect_client(std::string url, std::string slot_name,
                                  std::optional<std::string> game, ConnectOptions options,
                                  ArchipelagoClient::Clock clock = {});

@@ -1,5 +1,6 @@
 #pragma once
-// The TCP step of a connection: resolve the host, then try its addresses in order.
+// The TCP step of a connection: resolve the host (an IP literal is used as it stands), then try
+// its addresses in order.
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -29,13 +30,14 @@ using Addresses = std::vector<boost::asio::ip::tcp::endpoint>;
 using BlockingLookup =
     std::function<Result<Addresses, IoError>(const std::string& host, std::uint16_t port)>;
 
-// A resolver that runs `lookup` on the process-wide lookup pool (see lookup_pool). The result
-// reaches the awaiting side only while it lives: it may be dropped, its io_context with it,
-// while a lookup runs, which then finishes touching only what it owns; a lookup nobody awaits
-// any more by the time a thread is free is not made at all.
-std::shared_ptr<TcpResolver> pooled_resolver(BlockingLookup lookup);
+// A resolver that runs each `lookup` on a thread of its own (see kMaxPendingLookups), so that no
+// lookup waits behind another. The result reaches the awaiting side only while it lives: it may
+// be dropped, its io_context with it, while a lookup runs, which then finishes touching only
+// what it owns. While kMaxPendingLookups lookups are still running, a new one fails at once
+// with "cannot look up {host}: 16 earlier host-name lookups are still pending".
+std::shared_ptr<TcpResolver> threaded_resolver(BlockingLookup lookup);
 
-// The operating system's resolver (getaddrinfo), as a pooled resolver, so that dropping a
+// The operating system's resolver (getaddrinfo), as a threaded resolver, so that dropping a
 // client never waits for a name server.
 std::shared_ptr<TcpResolver> system_resolver();
 
@@ -44,10 +46,11 @@ struct TcpConnection {
   boost::asio::ip::tcp::endpoint endpoint;  // the address that accepted
 };
 
-// Logs "Establishing TCP connection to {host}:{port}...", resolves, and connects to the first
-// address that accepts. Fails with the resolver's error, with the last address's error when
-// every address failed, or with InvalidInput "could not connect to any of the addresses" when
-// there was none. Runs on the calling coroutine's executor.
+// Logs "Establishing TCP connection to {host}:{port}...", resolves (an IPv4 or IPv6 literal
+// without asking `resolver`), and connects to the first address that accepts. Fails with the
+// resolver's error, with the last address's error when every address failed, or with InvalidInput
+// "could not connect to any of the addresses" when there was none. Runs on the calling coroutine's
+// executor.
 boost::asio::awaitable<Result<TcpConnection, IoError>> connect_tcp_any(std::string host,
                                                                        std::uint16_t port,
                                                                        TcpResolver& resolver);

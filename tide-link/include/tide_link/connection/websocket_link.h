@@ -84,6 +84,10 @@ class WebSocketLink {
   // Every byte received on the TCP connection so far, below TLS (see ReceivedBytes).
   std::uint64_t bytes_received() const;
 
+  // Payload bytes of data messages received so far, also of one still coming in; control frames
+  // never count (see ReceivedBytes).
+  std::uint64_t message_bytes_received() const;
+
   // Ends the connection as one that went silent: closes TCP and appends the WebSocket error of a
   // timed-out connection as the last entry. Does nothing once the connection has ended.
   void end_as_timed_out();
@@ -101,9 +105,9 @@ class WebSocketLink {
 // client first, with `tls` or the built-in roots; on a TLS failure once more, over a new TCP
 // connection, with the operating system's trust store), then the upgrade with the
 // permessage-deflate offer. `url` must carry its scheme. Must run on the client's io_context.
-// Every byte received on its TCP connections, from the TLS handshake on, is added to
-// `received` (a counter of its own when null). Fails with WebSocket for URL, TLS and upgrade
-// failures, Io for resolution and TCP failures.
+// Every byte received on its TCP connections, from the TLS handshake on, and every payload byte
+// of the link's data messages are added to `received` (a counter of its own when null). Fails with
+// WebSocket for URL, TLS and upgrade failures, Io for resolution and TCP failures.
 boost::asio::awaitable<Result<WebSocketLink, ClientError>> open_websocket_link(
     std::string url, std::shared_ptr<const TlsClientConfig> tls,
     std::shared_ptr<TcpResolver> resolver, ReceivedBytesCounter received = nullptr);

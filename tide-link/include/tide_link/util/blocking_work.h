@@ -1,12 +1,11 @@
 #pragma once
-// Work that blocks (file reads and writes, host-name lookups) runs on small process-wide pools of
-// threads, so that the thread polling the client's io_context never waits on the disk or the
-// network's name service. The awaiting coroutine resumes on its own executor once the work is
-// done.
+// Work that blocks (file reads and writes, host-name lookups) runs off the thread that polls the
+// client's io_context, so that it never waits on the disk or the network's name service. The
+// awaiting coroutine resumes on its own executor once the work is done.
 //
-// The pool never touches the awaiting side's io_context: the work leaves its result in a slot
-// they share, and the awaiting coroutine looks for it on a short timer of its own executor.
-// So the owner may drop the coroutine, or destroy its io_context, while the work runs: the work
+// The work never touches the awaiting side's io_context: it leaves its result in a slot they
+// share, and the awaiting coroutine looks for it on a short timer of its own executor. So the
+// owner may drop the coroutine, or destroy its io_context, while the work runs: the work
 // finishes unobserved and nothing is posted into a freed io_context.
 
 #include <boost/asio/as_tuple.hpp>
@@ -17,22 +16,29 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <variant>
+
+#include "tide_link/result.h"
 
 namespace tide_link {
 
 // The pool for file work; made on first use, joined at exit. Any thread.
 boost::asio::thread_pool& blocking_pool();
 
-// The pool for host-name lookups; made on first use and never joined: a lookup may sit in the
-// system's resolver until that gives up, and neither a client nor the process's exit waits for
-// it. Any thread.
-boost::asio::thread_pool& lookup_pool();
+// Host-name lookups each get a thread of their own, started when asked for and never joined: a
+// lookup may sit in the system's resolver until that gives up (minutes, when a name server drops
+// packets), and neither a later lookup, a client nor the process's exit waits for it. At most
+// this many run at once, so that lookups stuck after their clients have gone cannot pile up
+// threads without bound.
+inline constexpr std::size_t kMaxPendingLookups = 16;
 
 // How often an awaiting coroutine looks for its work's result while its io_context runs.
 inline constexpr std::chrono::milliseconds kBlockingResultCheck{5};
@@ -70,13 +76,29 @@ boost::asio::awaitable<R> await_result(std::shared_ptr<ResultSlot<Value>> slot) 
   }
 }
 
-}  // namespace blocking_detail
+// The job that runs `work` and leaves its result in `slot`; it owns both.
+template <class Work>
+auto filling(std::shared_ptr<ResultSlot<Stored<Work>>> slot, Work work) {
+  return [slot = std::move(slot), work = std::move(work)]() mutable {
+    Stored<Work> value = [&] {
+      if constexpr (std::is_void_v<Returned<Work>>) {
+        work();
+        return std::monostate{};
+      } else {
+        return work();
+      }
+    }();
+    std::lock_guard lock(slot->mutex);
+    slot->value.emplace(std::move(value));
+  };
+}
 
-// What becomes of work whose awaiting side has gone before the work started.
-enum class IfAbandoned {
-  Run,   // it runs all the same (a file write that should still land)
-  Skip,  // it is left out (a lookup whose answer nobody wants)
-};
+// Starts `job` on a new thread that is never joined; fails, without running it, while
+// kMaxPendingLookups jobs started here are still running, or when no thread can be started,
+// with a text that says why.
+Status<std::string> start_lookup_thread(std::function<void()> job);
+
+}  // namespace blocking_detail
 
 // Runs `work()` on `pool` and gives its result back to the awaiting coroutine, on the awaiting
 // coroutine's executor. `work` must not throw, and must own or outlive everything it touches:
@@ -87,29 +109,20 @@ enum class IfAbandoned {
 // coroutine.
 template <class Work>
 boost::asio::awaitable<blocking_detail::Returned<Work>> run_blocking(
-    Work work, boost::asio::thread_pool& pool = blocking_pool(),
-    IfAbandoned if_abandoned = IfAbandoned::Run) {
-  using Value = blocking_detail::Stored<Work>;
-  using Slot = blocking_detail::ResultSlot<Value>;
-  auto slot = std::make_shared<Slot>();
-  // Only the awaiting coroutine's frame owns the slot of work that may be skipped, so the slot
-  // goes when the awaiting side does.
-  std::shared_ptr<Slot> kept = if_abandoned == IfAbandoned::Run ? slot : nullptr;
-  boost::asio::post(pool, [kept = std::move(kept), wanted = std::weak_ptr<Slot>(slot),
-                           work = std::move(work)]() mutable {
-    std::shared_ptr<Slot> target = kept ? std::move(kept) : wanted.lock();
-    if (!target) return;
-    Value value = [&] {
-      if constexpr (std::is_void_v<blocking_detail::Returned<Work>>) {
-        work();
-        return std::monostate{};
-      } else {
-        return work();
-      }
-    }();
-    std::lock_guard lock(target->mutex);
-    target->value.emplace(std::move(value));
-  });
+    Work work, boost::asio::thread_pool& pool = blocking_pool()) {
+  auto slot = std::make_shared<blocking_detail::ResultSlot<blocking_detail::Stored<Work>>>();
+  boost::asio::post(pool, blocking_detail::filling(slot, std::move(work)));
+  return blocking_detail::await_result<blocking_detail::Returned<Work>>(std::move(slot));
+}
+
+// As run_blocking, on a lookup thread of its own (see kMaxPendingLookups). When none may be
+// started, `work` is not run and the result is the text that says why.
+template <class Work>
+Result<boost::asio::awaitable<blocking_detail::Returned<Work>>, std::string> run_lookup(Work work) {
+  auto slot = std::make_shared<blocking_detail::ResultSlot<blocking_detail::Stored<Work>>>();
+  auto started =
+      blocking_detail::start_lookup_thread(blocking_detail::filling(slot, std::move(work)));
+  if (!started) return Err(std::move(started).error());
   return blocking_detail::await_result<blocking_detail::Returned<Work>>(std::move(slot));
 }
 
