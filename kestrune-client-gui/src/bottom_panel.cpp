@@ -1,13 +1,13 @@
 // The bottom panel: the Chat and Command fields, or the read-only note for an observer.
 
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include <string_view>
 
 #include "kestrune_client_gui/panels.h"
 #include "kestrune_client_gui/text_submission.h"
 #include "kestrune_client_gui/window_texts.h"
+#include "text_field.h"
 #include "widgets.h"
 
 namespace kestrune_client_gui {
@@ -24,8 +24,8 @@ void text_row(GuiApp& app, std::string_view name, const char* field_id, std::str
   label(name);
   ImGui::SameLine();
   ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - kButtonRoom);
-  const bool entered = ImGui::InputTextWithHint("##field", hint.data(), &field,
-                                                ImGuiInputTextFlags_EnterReturnsTrue);
+  const bool entered =
+      text_field("##field", hint.data(), field, ImGuiInputTextFlags_EnterReturnsTrue, app.notice);
   ImGui::SameLine();
   const bool clicked = ImGui::Button(button.data());
   if (entered || clicked) submit(app);

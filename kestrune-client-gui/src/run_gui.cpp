@@ -11,6 +11,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include "field_characters.h"
 #include "kestrune_client_gui/gui_app.h"
 #include "kestrune_client_gui/window_fonts.h"
 
@@ -74,6 +75,8 @@ tide_link::Status<std::string> run_gui(const std::string& title,
   io.IniFilename = nullptr;  // nothing of the window is kept between runs
   load_window_fonts(io, find_cjk_fonts(tide_link::posix_env()));
   ImGui_ImplGlfw_InitForOpenGL(window, true);
+  // Typed and pasted characters that the fields cannot hold are left out, not made U+FFFD.
+  auto field_input = std::make_unique<FieldInputHooks>(io, window);
   ImGui_ImplOpenGL3_Init("#version 130");
 
   std::unique_ptr<GuiApp> app = create_gui_app(std::move(handle));
@@ -100,6 +103,7 @@ tide_link::Status<std::string> run_gui(const std::string& title,
     }
   }
   app.reset();  // sends Shutdown and closes the window's end of the link
+  field_input.reset();
 
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplGlfw_Shutdown();

@@ -1,11 +1,11 @@
 // The top panel: heading, status line, connection form and buttons, notice and summary row.
 
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include "kestrune_client_gui/connection_controls.h"
 #include "kestrune_client_gui/panels.h"
 #include "kestrune_client_gui/window_texts.h"
+#include "text_field.h"
 #include "widgets.h"
 
 namespace kestrune_client_gui {
@@ -22,12 +22,12 @@ void server_slot_row(GuiApp& app) {
   label(kServerLabel);
   ImGui::SameLine();
   ImGui::SetNextItemWidth(240.0f);
-  ImGui::InputText("##server", &app.server_edit);
+  text_field("##server", nullptr, app.server_edit, 0, app.notice);
   ImGui::SameLine();
   label(kSlotLabel);
   ImGui::SameLine();
   ImGui::SetNextItemWidth(160.0f);
-  ImGui::InputText("##slot", &app.slot_edit);
+  text_field("##slot", nullptr, app.slot_edit, 0, app.notice);
 }
 
 // The buttons are always enabled: the worker decides what each one can do now.
@@ -36,7 +36,7 @@ void connect_buttons_row(GuiApp& app) {
   label(kPasswordLabel);
   ImGui::SameLine();
   ImGui::SetNextItemWidth(180.0f);
-  ImGui::InputText("##password", &app.password_edit, ImGuiInputTextFlags_Password);
+  text_field("##password", nullptr, app.password_edit, ImGuiInputTextFlags_Password, app.notice);
   ImGui::SameLine();
   if (ImGui::Button(kConnectButton.data())) {
     dispatch_action(app, build_connect_action(app.server_edit, app.slot_edit, app.password_edit));

@@ -7,15 +7,12 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <chrono>
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "kestrune_client_gui/gui_app.h"
-#include "kestrune_client_gui/window_fonts.h"
+#include "window_frames.h"
 
 namespace kestrune_client_gui {
 namespace {
@@ -23,76 +20,7 @@ namespace {
 using kestrune_client::GuiCommand;
 using kestrune_client::GuiSnapshot;
 
-class PanelClicks : public ::testing::Test {
- protected:
-  PanelClicks()
-      : ends_(kestrune_client::create_gui_channel(kestrune_client::kGuiCommandCapacity)),
-        app_(std::move(ends_.first)) {
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(860, 680);
-    io.DeltaTime = 0.1f;
-    io.KeyMap[ImGuiKey_Enter] = kEnterKey;
-    load_window_fonts(io, {});
-  }
-  ~PanelClicks() override { ImGui::DestroyContext(); }
-
-  static constexpr int kEnterKey = 13;
-
-  void publish(GuiSnapshot snapshot) {
-    kestrune_client::publish_snapshot(ends_.second, std::move(snapshot));
-  }
-  void frame() {
-    ImGui::NewFrame();
-    app_.update(GuiClock::now());
-    ImGui::Render();
-  }
-  // Activates the widget on the next frame, as a click or the activation key would.
-  void click(ImGuiID id) {
-    ImGui::ActivateItem(id);
-    frame();
-  }
-
-  static ImGuiID window_id(const char* name) {
-    ImGuiWindow* window = ImGui::FindWindowByName(name);
-    EXPECT_NE(window, nullptr) << name;
-    return window != nullptr ? window->ID : 0;
-  }
-  static ImGuiID child_id(const char* parent, const char* child) {
-    const ImGuiID id = ImHashStr(child, 0, window_id(parent));
-    char name[256];
-    ImFormatString(name, sizeof(name), "%s/%s_%08X", parent, child, id);
-    ImGuiWindow* window = ImGui::FindWindowByName(name);
-    EXPECT_NE(window, nullptr) << name;
-    return window != nullptr ? window->ID : 0;
-  }
-  static ImGuiID in(ImGuiID scope, const char* label) { return ImHashStr(label, 0, scope); }
-  static ImGuiID in(ImGuiID scope, int n) { return ImHashData(&n, sizeof(n), scope); }
-
-  // Gives the field the keyboard focus, then presses and releases Enter in it.
-  void press_enter_in(ImGuiID field) {
-    ImGui::ActivateItem(field);
-    GImGui->NavInputSource = ImGuiInputSource_Keyboard;  // as if reached by keyboard navigation
-    frame();
-    ImGuiIO& io = ImGui::GetIO();
-    io.KeysDown[kEnterKey] = true;
-    frame();
-    io.KeysDown[kEnterKey] = false;
-    frame();
-  }
-
-  std::vector<GuiCommand> received() {
-    std::vector<GuiCommand> commands;
-    while (auto command = kestrune_client::recv_gui_command(ends_.second)) {
-      commands.push_back(*command);
-    }
-    return commands;
-  }
-
-  std::pair<kestrune_client::GuiHandle, kestrune_client::WorkerLink> ends_;
-  GuiApp app_;
-};
+using PanelClicks = WindowFrames;
 
 GuiCommand text(std::string text) { return GuiCommand{GuiCommand::Text{std::move(text)}}; }
 
