@@ -72,7 +72,7 @@ tide_link::Status<std::string> run_gui(const std::string& title,
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the window is kept between runs
-  load_window_fonts(io, find_cjk_fonts(tide_link::posix_env()));
+  load_window_fonts(io, tide_link::posix_env());
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   ImGui_ImplOpenGL3_Init("#version 130");
 
@@ -96,6 +96,7 @@ tide_link::Status<std::string> run_gui(const std::string& title,
     if (first_frame) {
       // The first frame uploaded the font atlas to the GPU; its copy in memory is not needed.
       io.Fonts->ClearTexData();
+      release_freed_memory();
       first_frame = false;
     }
   }
