@@ -73,7 +73,7 @@ tide_link::Status<std::string> run_gui(const std::string& title,
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;  // nothing of the window is kept between runs
-  load_window_fonts(io, find_cjk_fonts(tide_link::posix_env()));
+  load_window_fonts(io, tide_link::posix_env());
   ImGui_ImplGlfw_InitForOpenGL(window, true);
   // Typed and pasted characters that the fields cannot hold are left out, not made U+FFFD.
   auto field_input = std::make_unique<FieldInputHooks>(io, window);
@@ -99,6 +99,7 @@ tide_link::Status<std::string> run_gui(const std::string& title,
     if (first_frame) {
       // The first frame uploaded the font atlas to the GPU; its copy in memory is not needed.
       io.Fonts->ClearTexData();
+      release_freed_memory();
       first_frame = false;
     }
   }

@@ -45,25 +45,27 @@ SystemFonts::~SystemFonts() {
   if (config_ != nullptr) FcConfigDestroy(config_);
 }
 
-std::optional<FontFace> SystemFonts::find(const char* language, std::u32string_view samples) const {
-  if (config_ == nullptr) return std::nullopt;
+std::vector<FontFace> SystemFonts::find(const char* language, std::u32string_view samples,
+                                        std::size_t limit) const {
+  std::vector<FontFace> faces;
+  if (config_ == nullptr) return faces;
   CharSetPtr wanted(FcCharSetCreate());
   LangSetPtr languages(FcLangSetCreate());
   PatternPtr pattern(FcPatternCreate());
-  if (!wanted || !languages || !pattern) return std::nullopt;
+  if (!wanted || !languages || !pattern) return faces;
   for (char32_t c : samples) FcCharSetAddChar(wanted.get(), c);
   FcLangSetAdd(languages.get(), fc_text(language));
   FcPatternAddString(pattern.get(), FC_FAMILY, fc_text("sans-serif"));
   FcPatternAddLangSet(pattern.get(), FC_LANG, languages.get());
   FcPatternAddCharSet(pattern.get(), FC_CHARSET, wanted.get());
   FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
-  if (FcConfigSubstitute(config_, pattern.get(), FcMatchPattern) == FcFalse) return std::nullopt;
+  if (FcConfigSubstitute(config_, pattern.get(), FcMatchPattern) == FcFalse) return faces;
   FcDefaultSubstitute(pattern.get());
 
   FcResult result = FcResultNoMatch;
   FontSetPtr ranked(FcFontSort(config_, pattern.get(), FcFalse, nullptr, &result));
-  if (!ranked) return std::nullopt;
-  for (int i = 0; i < ranked->nfont; ++i) {
+  if (!ranked) return faces;
+  for (int i = 0; i < ranked->nfont && faces.size() < limit; ++i) {
     FcPattern* font = ranked->fonts[i];
     FcChar8* file = nullptr;
     if (!is_scalable_face(font) || !holds_all(font, wanted.get()) ||
@@ -72,9 +74,9 @@ std::optional<FontFace> SystemFonts::find(const char* language, std::u32string_v
     }
     int index = 0;
     FcPatternGetInteger(font, FC_INDEX, 0, &index);
-    return FontFace{reinterpret_cast<const char*>(file), index};
+    faces.push_back({reinterpret_cast<const char*>(file), index});
   }
-  return std::nullopt;
+  return faces;
 }
 
 }  // namespace kestrune_client_gui

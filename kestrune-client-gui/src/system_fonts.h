@@ -1,9 +1,10 @@
 #pragma once
 // Fonts installed on the system, found through fontconfig. Main thread.
 
+#include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string_view>
+#include <vector>
 
 struct _FcConfig;
 
@@ -13,6 +14,8 @@ namespace kestrune_client_gui {
 struct FontFace {
   std::filesystem::path file;
   int index = 0;
+
+  bool operator==(const FontFace&) const = default;
 };
 
 class SystemFonts {
@@ -23,9 +26,10 @@ class SystemFonts {
   SystemFonts(const SystemFonts&) = delete;
   SystemFonts& operator=(const SystemFonts&) = delete;
 
-  // The scalable font that fontconfig ranks first for a sans-serif face in `language` among
-  // those holding every code point of `samples`; none when no font holds them all.
-  std::optional<FontFace> find(const char* language, std::u32string_view samples) const;
+  // The scalable fonts holding every code point of `samples`, best first as fontconfig ranks
+  // them for a sans-serif face in `language`, at most `limit` of them.
+  std::vector<FontFace> find(const char* language, std::u32string_view samples,
+                             std::size_t limit) const;
 
  private:
   _FcConfig* config_;

@@ -1,13 +1,19 @@
 #include "kestrune_client_gui/window_fonts.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <imgui_freetype.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <utility>
 
+#include "cjk_face_choice.h"
+#include "cjk_face_fit.h"
 #include "embedded_fonts.h"
 #include "system_fonts.h"
 #include "tide_link/env/file_io.h"
@@ -16,28 +22,56 @@
 namespace kestrune_client_gui {
 namespace {
 
-constexpr float kBodySize = 13.0f;
-constexpr float kHeadingSize = 20.0f;
-constexpr float kSmallSize = 11.0f;
+// How many of fontconfig's faces for a script are tried before the script goes without.
+constexpr std::size_t kCandidatesPerScript = 3;
 
-std::shared_ptr<const std::string> read_font_file(tide_link::Env& env,
-                                                  const std::filesystem::path& file) {
-  auto bytes = tide_link::read_file(env, file, kMaxCjkFontFileBytes + 1);
-  if (!bytes || bytes->size() > kMaxCjkFontFileBytes) return nullptr;
+using FontFile = tide_link::Result<std::shared_ptr<const std::string>, std::string>;
+
+FontFile read_font_file(tide_link::Env& env, const std::filesystem::path& file) {
+  auto bytes = tide_link::read_whole_file(env, file, kMaxCjkFontFileBytes);
+  if (!bytes) {
+    if (bytes.error().code == EFBIG) {
+      return tide_link::Err("the file is larger than " +
+                            std::to_string(kMaxCjkFontFileBytes >> 20) + " MiB");
+    }
+    return tide_link::Err("the file cannot be read: " + bytes.error().text());
+  }
   return std::make_shared<const std::string>(std::move(*bytes));
 }
 
-// The atlas fails as a whole on a face that FreeType cannot open, so such a face is left out
-// before it gets there.
-bool opens_as_font(const std::string& bytes, int index) {
-  FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library) != 0) return false;
-  FT_Face face = nullptr;
-  const bool opened = FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()),
-                                         static_cast<FT_Long>(bytes.size()), index, &face) == 0;
-  if (opened) FT_Done_Face(face);
-  FT_Done_FreeType(library);
-  return opened;
+// The faces of find_cjk_fonts once chosen, read and checked, kept while other faces are tried.
+class FaceChecks {
+ public:
+  explicit FaceChecks(tide_link::Env& env) : env_(env) {}
+
+  tide_link::Result<CjkFont, std::string> check(const CjkFaceChoice& choice) {
+    for (const CjkFont& font : accepted_) {
+      if (font.file == choice.face.file && font.face_index == choice.face.index &&
+          font.scripts == choice.scripts) {
+        return font;
+      }
+    }
+    auto [file, first_use] = files_.try_emplace(choice.face.file, nullptr);
+    if (first_use) file->second = read_font_file(env_, choice.face.file);
+    if (!file->second) return tide_link::Err(file->second.error());
+    const std::string& bytes = **file->second;
+    auto heights = fitter_.fit(bytes, choice.face.index, cjk_ranges(choice.scripts));
+    if (!heights) return tide_link::Err(heights.error());
+    accepted_.push_back(
+        {choice.scripts, choice.face.file, choice.face.index, *file->second, *heights});
+    return accepted_.back();
+  }
+
+ private:
+  tide_link::Env& env_;
+  const CjkFaceFitter fitter_;
+  std::map<std::filesystem::path, FontFile> files_;  // each read once
+  std::vector<CjkFont> accepted_;
+};
+
+std::string left_out_line(const FontFace& face, const std::string& why) {
+  return "CJK font " + face.file.string() + " (face " + std::to_string(face.index) +
+         ") left out: " + why;
 }
 
 // The toolkit only reads font data it does not own.
@@ -54,14 +88,17 @@ ImFont* add_embedded_font(ImFontAtlas& atlas, std::span<const unsigned char> byt
 }
 
 void merge_cjk_font(ImFontAtlas& atlas, const CjkFont& font, const std::vector<ImWchar>& ranges,
-                    float size) {
+                    int pixel_height) {
   ImFontConfig config;
   config.MergeMode = true;
   config.FontDataOwnedByAtlas = false;
   config.FontNo = font.face_index;
   config.PixelSnapH = true;
-  atlas.AddFontFromMemoryTTF(font_data(*font.bytes), static_cast<int>(font.bytes->size()), size,
-                             &config, ranges.data());
+  // Unhinted, the builder draws exactly the outline find_cjk_fonts checked: a font's hinting
+  // program may move its points anywhere.
+  config.FontBuilderFlags = ImGuiFreeTypeBuilderFlags_NoHinting;
+  atlas.AddFontFromMemoryTTF(font_data(*font.bytes), static_cast<int>(font.bytes->size()),
+                             static_cast<float>(pixel_height), &config, ranges.data());
 }
 
 // Gives `to` each glyph of `from` that it lacks, drawn from the same place in the atlas and set
@@ -83,15 +120,15 @@ bool build_atlas(ImFontAtlas& atlas, std::span<const CjkFont> cjk_fonts) {
   atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
   std::vector<std::vector<ImWchar>> ranges;  // kept until the atlas is built
   ranges.reserve(cjk_fonts.size());
-  for (const CjkFont& font : cjk_fonts) ranges.push_back(cjk_ranges(font.script));
+  for (const CjkFont& font : cjk_fonts) ranges.push_back(cjk_ranges(font.scripts));
 
-  for (float size : {kBodySize, kHeadingSize, kSmallSize}) {
-    add_embedded_font(atlas, dejavu_sans_ttf(), size);
+  for (std::size_t size = 0; size < kWindowFontSizes.size(); ++size) {
+    add_embedded_font(atlas, dejavu_sans_ttf(), kWindowFontSizes[size]);
     for (std::size_t i = 0; i < cjk_fonts.size(); ++i) {
-      merge_cjk_font(atlas, cjk_fonts[i], ranges[i], size);
+      merge_cjk_font(atlas, cjk_fonts[i], ranges[i], cjk_fonts[i].pixel_heights[size]);
     }
   }
-  ImFont* monospace = add_embedded_font(atlas, dejavu_sans_mono_ttf(), kBodySize);
+  ImFont* monospace = add_embedded_font(atlas, dejavu_sans_mono_ttf(), kWindowFontSizes[0]);
   if (!atlas.Build()) return false;
   lend_missing_glyphs(*atlas.Fonts[kBodyFont], *monospace);
   // The font data and ranges are not needed once the glyphs are in the atlas.
@@ -101,23 +138,47 @@ bool build_atlas(ImFontAtlas& atlas, std::span<const CjkFont> cjk_fonts) {
 
 }  // namespace
 
-std::vector<CjkFont> find_cjk_fonts(tide_link::Env& env) {
+CjkFontSearch find_cjk_fonts(tide_link::Env& env) {
   const SystemFonts system;
-  std::map<std::filesystem::path, std::shared_ptr<const std::string>> files;  // each read once
-  std::vector<CjkFont> fonts;
+  std::vector<std::vector<FontFace>> candidates;
   for (const CjkScriptInfo& script : cjk_scripts()) {
-    auto face = system.find(script.language, script.samples);
-    if (!face) continue;
-    auto [file, first_use] = files.try_emplace(face->file);
-    if (first_use) file->second = read_font_file(env, face->file);
-    if (file->second == nullptr || !opens_as_font(*file->second, face->index)) continue;
-    fonts.push_back({script.script, face->file, face->index, file->second});
+    candidates.push_back(system.find(script.language, script.samples, kCandidatesPerScript));
   }
-  return fonts;
+  FaceChecks checks(env);
+  std::vector<FontFace> left_out;
+  CjkFontSearch search;
+  // Each round takes every face chosen or leaves one more out, so the rounds come to an end.
+  for (bool settled = false; !settled;) {
+    settled = true;
+    search.fonts.clear();
+    for (const CjkFaceChoice& choice : choose_cjk_faces(candidates, left_out)) {
+      auto font = checks.check(choice);
+      if (!font) {
+        left_out.push_back(choice.face);
+        search.left_out.push_back(left_out_line(choice.face, font.error()));
+        settled = false;
+        break;
+      }
+      search.fonts.push_back(std::move(*font));
+    }
+  }
+  return search;
 }
 
 void load_window_fonts(ImGuiIO& io, std::span<const CjkFont> cjk_fonts) {
   if (!build_atlas(*io.Fonts, cjk_fonts)) build_atlas(*io.Fonts, {});
+}
+
+void load_window_fonts(ImGuiIO& io, tide_link::Env& env) {
+  const CjkFontSearch search = find_cjk_fonts(env);
+  for (const std::string& line : search.left_out) std::fprintf(stderr, "%s\n", line.c_str());
+  load_window_fonts(io, search.fonts);
+}
+
+void release_freed_memory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace kestrune_client_gui

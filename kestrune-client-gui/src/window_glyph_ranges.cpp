@@ -69,23 +69,25 @@ std::span<const ImWchar> dejavu_ranges() { return kDejaVuRanges; }
 
 std::span<const CjkScriptInfo> cjk_scripts() { return kScripts; }
 
-std::vector<ImWchar> cjk_ranges(CjkScript script) {
+std::vector<ImWchar> cjk_ranges(std::span<const CjkScript> scripts) {
   ImFontGlyphRangesBuilder builder;
   builder.AddRanges(kCjkPunctuation);
-  switch (script) {
-    case CjkScript::Japanese:
-      add_cjk_blocks(builder, ImFontAtlas().GetGlyphRangesJapanese());  // a static table
-      break;
-    case CjkScript::SimplifiedChinese:
-      add_set(builder, kSimplifiedChineseCommon);
-      break;
-    case CjkScript::TraditionalChinese:
-      add_set(builder, kTraditionalChineseCommon);
-      break;
-    case CjkScript::Korean:
-      builder.AddRanges(kHangulJamo);
-      add_set(builder, kHangulCommon);
-      break;
+  for (CjkScript script : scripts) {
+    switch (script) {
+      case CjkScript::Japanese:
+        add_cjk_blocks(builder, ImFontAtlas().GetGlyphRangesJapanese());  // a static table
+        break;
+      case CjkScript::SimplifiedChinese:
+        add_set(builder, kSimplifiedChineseCommon);
+        break;
+      case CjkScript::TraditionalChinese:
+        add_set(builder, kTraditionalChineseCommon);
+        break;
+      case CjkScript::Korean:
+        builder.AddRanges(kHangulJamo);
+        add_set(builder, kHangulCommon);
+        break;
+    }
   }
   ImVector<ImWchar> ranges;
   builder.BuildRanges(&ranges);

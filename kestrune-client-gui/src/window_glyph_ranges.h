@@ -30,13 +30,13 @@ struct CjkScriptInfo {
 // share, the first font that has it draws it.
 std::span<const CjkScriptInfo> cjk_scripts();
 
-// The script's common-use characters with its punctuation and full-width forms, as
+// The common-use characters of the scripts with their punctuation and full-width forms, as
 // zero-terminated pairs:
 // - Japanese: kana and the toolkit's 2,999 common kanji (Joyo and Jinmeiyo);
 // - simplified Chinese: the 3,755 most frequent hanzi of GB 2312;
 // - traditional Chinese: the 5,401 frequent-use hanzi of Big5;
 // - Korean: the 2,350 Hangul syllables of KS X 1001 and the compatibility jamo.
 // U+FFFD is never among them, so that a missing glyph is still drawn as "?".
-std::vector<ImWchar> cjk_ranges(CjkScript script);
+std::vector<ImWchar> cjk_ranges(std::span<const CjkScript> scripts);
 
 }  // namespace kestrune_client_gui

@@ -225,14 +225,18 @@ TEST_F(WindowFonts, MonospaceLinesKeepOneAdvanceForEveryCharacterOfTheirOwnFace)
             body.FindGlyphNoFallback(static_cast<ImWchar>('W'))->AdvanceX);
 }
 
+bool has_font_for(const std::vector<CjkFont>& fonts, CjkScript script) {
+  return std::any_of(fonts.begin(), fonts.end(), [&](const CjkFont& font) {
+    return std::find(font.scripts.begin(), font.scripts.end(), script) != font.scripts.end();
+  });
+}
+
 TEST_F(WindowFonts, TheSystemsCjkFontsDrawEveryCjkSampleInEveryFontWithinTheAtlasBound) {
-  const std::vector<CjkFont> found = find_cjk_fonts(tide_link::posix_env());
+  const std::vector<CjkFont> found = find_cjk_fonts(tide_link::posix_env()).fonts;
   const bool package_installed = std::filesystem::exists(kTestCjkFontFile);
   std::string missing;
   for (const CjkScriptInfo& script : cjk_scripts()) {
-    const bool has_font = std::any_of(found.begin(), found.end(), [&](const CjkFont& font) {
-      return font.script == script.script;
-    });
+    const bool has_font = has_font_for(found, script.script);
     if (has_font) continue;
     EXPECT_FALSE(package_installed) << "fontconfig found no font for " << script.name
                                     << " although " << kTestCjkPackage << " is installed";
@@ -245,10 +249,7 @@ TEST_F(WindowFonts, TheSystemsCjkFontsDrawEveryCjkSampleInEveryFontWithinTheAtla
   EXPECT_LE(atlas.TexWidth, 4096);
   EXPECT_LE(atlas.TexHeight, 4096);
   for (const CjkSample& sample : kCjkSamples) {
-    const bool has_font = std::any_of(found.begin(), found.end(), [&](const CjkFont& font) {
-      return font.script == sample.script;
-    });
-    if (has_font) expect_own_glyphs(sample.text);
+    if (has_font_for(found, sample.script)) expect_own_glyphs(sample.text);
   }
   expect_own_glyphs(kPlayerTexts.front());  // the CJK fonts take nothing away from DejaVu Sans
   if (!missing.empty()) {
@@ -260,11 +261,18 @@ TEST_F(WindowFonts, TheSystemsCjkFontsDrawEveryCjkSampleInEveryFontWithinTheAtla
 TEST_F(WindowFonts, ACjkFontThatCannotBeReadOrBuiltIsLeftOut) {
   test_support::FaultEnv env;
   env.inject({.call = test_support::EnvCall::kOpen, .code = EACCES, .persistent = true});
-  EXPECT_TRUE(find_cjk_fonts(env).empty());
+  const CjkFontSearch search = find_cjk_fonts(env);
+  EXPECT_TRUE(search.fonts.empty());
+  for (const std::string& line : search.left_out) {
+    EXPECT_NE(line.find("cannot be read"), std::string::npos) << line;
+  }
 
   // Not a font at all: the atlas is built without it, and the window's own fonts stay whole.
-  const CjkFont broken{CjkScript::Japanese, "broken.ttf", 0,
-                       std::make_shared<const std::string>(4096, 'x')};
+  const CjkFont broken{{CjkScript::Japanese},
+                       "broken.ttf",
+                       0,
+                       std::make_shared<const std::string>(4096, 'x'),
+                       {13, 20, 11}};
   load_window_fonts(ImGui::GetIO(), std::span<const CjkFont>(&broken, 1));
   EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
   expect_own_glyphs(kPlayerTexts.front());
@@ -291,7 +299,7 @@ TEST(CjkCommonSets, EachHoldsItsWholeCountOfCharactersInItsBlock) {
 
 TEST_F(WindowFonts, EachFontFileIsReadOnceForAllTheScriptsItServes) {
   test_support::FaultEnv env;
-  const std::vector<CjkFont> found = find_cjk_fonts(env);
+  const std::vector<CjkFont> found = find_cjk_fonts(env).fonts;
   if (found.empty()) GTEST_SKIP() << "no CJK font found through fontconfig";
   std::vector<std::filesystem::path> files;
   for (const CjkFont& font : found) {

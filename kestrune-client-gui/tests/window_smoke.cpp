@@ -6,7 +6,8 @@
 //   kestrune_client_gui_window_smoke [--measure]
 //
 // --measure also prints the time from the start of main to the first drawn frame, the resident
-// memory a second after it, and the size of the font atlas the window builds on this system.
+// memory 5 s after the start of main with its peak until then, the CJK faces the window takes
+// on this system with the time taken to find and check them, and the size of the atlas.
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kTitle = "Kestrune · Zolvin 2 Vantle";
 const Clock::time_point kStarted = Clock::now();
+constexpr std::chrono::seconds kSettled{5};  // when --measure reads the resident memory
 
 bool has_title(Display* display, Window window) {
   Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -137,7 +139,7 @@ Observed observe_then_close(bool measure) {
     observed.first_frame = Clock::now();
     if (measure) {
       // Measuring only: memory once the window has settled after its first frame.
-      std::this_thread::sleep_for(std::chrono::seconds(1));
+      std::this_thread::sleep_until(kStarted + kSettled);
       observed.resident_kb = status_kb("VmRSS").value_or(0);
       observed.peak_resident_kb = status_kb("VmHWM").value_or(0);
     }
@@ -156,17 +158,29 @@ Observed observe_then_close(bool measure) {
   return observed;
 }
 
+long long milliseconds_since(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
 // The atlas the window builds on this system, built once more in a context of its own.
 void print_font_figures() {
   ImGui::CreateContext();
-  const auto fonts = kestrune_client_gui::find_cjk_fonts(tide_link::posix_env());
-  kestrune_client_gui::load_window_fonts(ImGui::GetIO(), fonts);
+  const auto searching = Clock::now();
+  const auto search = kestrune_client_gui::find_cjk_fonts(tide_link::posix_env());
+  const long long search_ms = milliseconds_since(searching);
+  const auto building = Clock::now();
+  kestrune_client_gui::load_window_fonts(ImGui::GetIO(), search.fonts);
+  const long long build_ms = milliseconds_since(building);
   const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  std::printf("font atlas: %dx%d\n", atlas.TexWidth, atlas.TexHeight);
-  std::printf("CJK faces:%s\n", fonts.empty() ? " none" : "");
-  for (const auto& font : fonts) {
-    std::printf("  %s #%d\n", font.file.c_str(), font.face_index);
+  std::printf("CJK faces (found and checked in %lld ms):%s\n", search_ms,
+              search.fonts.empty() ? " none" : "");
+  for (const auto& font : search.fonts) {
+    std::printf("  %s #%d for %zu script(s), built at %d/%d/%d px\n", font.file.c_str(),
+                font.face_index, font.scripts.size(), font.pixel_heights[0], font.pixel_heights[1],
+                font.pixel_heights[2]);
   }
+  for (const auto& line : search.left_out) std::printf("  %s\n", line.c_str());
+  std::printf("font atlas: %dx%d, built in %lld ms\n", atlas.TexWidth, atlas.TexHeight, build_ms);
   ImGui::DestroyContext();
 }
 
@@ -215,7 +229,8 @@ int main(int argc, char** argv) {
         std::chrono::duration_cast<std::chrono::milliseconds>(observed.first_frame - kStarted);
     std::printf("first frame: %lld ms after the start of main\n",
                 static_cast<long long>(first_frame.count()));
-    std::printf("resident memory 1 s later: %.1f MiB (peak %.1f MiB)\n",
+    std::printf("resident memory %lld s after the start of main: %.1f MiB (peak %.1f MiB)\n",
+                static_cast<long long>(kSettled.count()),
                 static_cast<double>(observed.resident_kb) / 1024.0,
                 static_cast<double>(observed.peak_resident_kb) / 1024.0);
     print_font_figures();

@@ -37,4 +37,24 @@ Result<std::string, OsError> read_file(Env& env, const std::filesystem::path& pa
   return content;
 }
 
+Result<std::string, OsError> read_whole_file(Env& env, const std::filesystem::path& path,
+                                             std::size_t limit) {
+  auto file = env.open(path, OpenOptions::read());
+  if (!file) return Err(file.error());
+  auto size = (*file)->size();
+  if (!size) return Err(size.error());
+  if (*size > limit) return Err(OsError{EFBIG});
+  std::string content(static_cast<std::size_t>(*size), '\0');
+  std::size_t filled = 0;
+  while (filled < content.size()) {
+    auto got =
+        (*file)->read_some(std::span<char>(content.data() + filled, content.size() - filled));
+    if (!got) return Err(got.error());
+    if (*got == 0) break;  // the file became shorter
+    filled += *got;
+  }
+  content.resize(filled);
+  return content;
+}
+
 }  // namespace tide_link

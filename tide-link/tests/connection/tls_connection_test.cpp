@@ -9,6 +9,7 @@
 #include "../log_capture.h"
 #include "archipelago_test_server/test_certificates.h"
 #include "archipelago_test_server/test_server.h"
+#include "fault_env/scoped_environment_variable.h"
 #include "link_driver.h"
 #include "tide_link/connection/builtin_root_certificates.h"
 #include "tide_link/connection/tls_client_config.h"
@@ -27,25 +28,7 @@ using testing::LinkDriver;
 using testing::LogCapture;
 using testing::loopback;
 
-// Sets an environment variable for the life of the object, then restores it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ScopedEnv = test_support::ScopedEnvironmentVariable;
 
 class TlsConnectionTest : public ::testing::Test {
  protected:

@@ -207,6 +207,16 @@ TEST_F(PosixEnvTest, MetadataAndBoundedReads) {
   ASSERT_TRUE(head);
   EXPECT_EQ(*head, "0123");
   EXPECT_EQ(get(dir_ / "doc"), "0123456789");
+
+  // A whole file, or nothing when it exceeds the limit.
+  auto whole = read_whole_file(env_, dir_ / "doc", 10);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(*whole, "0123456789");
+  auto too_large = read_whole_file(env_, dir_ / "doc", 9);
+  ASSERT_FALSE(too_large);
+  EXPECT_EQ(too_large.error().code, EFBIG);
+  put(dir_ / "empty", "");
+  EXPECT_EQ(*read_whole_file(env_, dir_ / "empty", 0), "");
 }
 
 TEST(PosixEnvProcess, ProcessIdIsThisProcess) {

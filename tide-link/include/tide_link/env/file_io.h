@@ -23,4 +23,11 @@ Result<std::string, OsError> read_to_end(
 Result<std::string, OsError> read_file(Env& env, const std::filesystem::path& path,
                                        std::size_t limit = std::numeric_limits<std::size_t>::max());
 
+// Opens `path` for reading and returns the whole file, read into one buffer of the size the file
+// has when it is opened; a larger file than `limit` is refused with EFBIG before any of it is
+// read. For large files, which a growing buffer would copy several times over and leave freed
+// blocks of every size behind. Bytes added to the file after it was opened are not read.
+Result<std::string, OsError> read_whole_file(Env& env, const std::filesystem::path& path,
+                                             std::size_t limit);
+
 }  // namespace tide_link
