@@ -1,7 +1,5 @@
-// What docs/bridge.md tells a game side about the client's behaviour, each statement checked in
-// the document's own words and played against the client: the prepared run's adapter, its
-// journal and delivery runs as the runner's steps make them, and a simulated game whose snapshots
-// are written as the statement has them.
+// What docs/bridge.md tells a game side about the client's behaviour: capabilities, the first
+// session, snapshots out of bounds, the heartbeat, receipts the client cannot trust, and NotReady.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,7 +15,7 @@
 #include "kestrune_client_core/delivery_run.h"
 #include "simulated_game/simulated_game.h"
 #include "support/bridge_document.h"
-#include "support/prepared_run_fixture.h"
+#include "support/bridge_statement_fixture.h"
 #include "tide_link/env/os_error.h"
 #include "tide_link/json/json_reader.h"
 #include "tide_link/json/json_writer.h"
@@ -26,7 +24,9 @@ namespace game_adapter {
 namespace {
 
 using namespace std::chrono_literals;
+using game_adapter_test::BridgeStatementTest;
 using game_adapter_test::document_says;
+using game_adapter_test::kUnfresh;
 using kestrune_client_core::DeliveryJournal;
 using kestrune_client_core::DeliveryOutcome;
 using kestrune_client_core::DeliveryState;
@@ -36,46 +36,6 @@ using kestrune_client_core::received_effect_key;
 using tide_link::JsonArray;
 using tide_link::JsonObject;
 using tide_link::JsonValue;
-
-const std::string kUnfresh = "waiting for fresh advancing game heartbeat";
-
-class BridgeStatementTest : public game_adapter_test::DeliveringRunTest {
- protected:
-  std::string snapshot_path() const { return (profile.bridge_dir / "snapshot.json").string(); }
-
-  // How the client sees the game after `turns` more turns of it.
-  GameReadiness readiness_after(int turns) {
-    for (int i = 0; i < turns; ++i) EXPECT_TRUE(game->tick());
-    return adapter->observe_game().ready;
-  }
-
-  // Lets the game adopt the pairing and beat twice, so that the client trusts its heartbeat.
-  void beat_until_trusted() {
-    EXPECT_EQ(readiness_after(1).reason(), kUnfresh);
-    (void)readiness_after(1);
-  }
-
-  // The journal's effect of history item `index` as a receipt holds it.
-  static JsonValue receipt_of(const DeliveryJournal& journal, std::uint64_t index) {
-    const auto& effect = journal.records.at(received_effect_key(index)).effect;
-    return JsonValue(
-        JsonObject{{"id", JsonValue(effect.id)},
-                   {"kind", JsonValue(kestrune_client_core::effect_kind_name(effect.kind))},
-                   {"payload", effect.payload}});
-  }
-
-  void run_steps(DeliveryJournal& journal, int runs) {
-    for (int run = 0; run < runs; ++run) ASSERT_TRUE(step(journal));
-  }
-
-  // Counts the journal's rewrites from now on.
-  void count_journal_writes() {
-    env.on_rename = [this](const std::filesystem::path& to) {
-      if (to.filename() == profile.journal_path.filename()) ++journal_writes;
-    };
-  }
-  int journal_writes = 0;
-};
 
 TEST_F(BridgeStatementTest, CapabilitiesAreReadAsTheDocumentSays) {
   struct Case {
@@ -254,39 +214,48 @@ TEST_F(BridgeStatementTest, AReceiptTheClientCannotTrustHoldsItsEffectBackAtEver
     std::optional<bool> present;
     std::string text;
   };
-  const auto payload_value = [](JsonValue value) {
-    return [value](JsonValue receipt) {
-      receipt.if_object()->find("payload")->if_object()->insert_or_assign("value", value);
+  const auto payload_member = [](const char* key, JsonValue value) {
+    return [key, value](JsonValue receipt) {
+      receipt.if_object()->find("payload")->if_object()->insert_or_assign(key, value);
       return receipt;
     };
   };
+  EXPECT_TRUE(
+      document_says("`15` and `15.0` are different values to the client, and `true` is "
+                    "not `1`."));
   const std::vector<Case> cases = {
-      {"another value", payload_value(JsonValue(16)), true, "receipt payload mismatch"},
-      {"an integer written as a fraction", payload_value(JsonValue(15.0)), true,
+      {"another value", payload_member("value", JsonValue(16)), true, "receipt payload mismatch"},
+      {"an integer written as a fraction", payload_member("value", JsonValue(15.0)), true,
+       "receipt payload mismatch"},
+      {"true written as 1", payload_member("supported", JsonValue(1)), true,
        "receipt payload mismatch"},
       {"no permanent state", [](JsonValue receipt) { return receipt; }, std::nullopt,
        "no permanent-state observation"},
   };
-  // Items 0 to 2 meet their case before any delivery, items 3 to 5 after theirs.
-  DeliveryJournal journal =
-      pair_and_enqueue({{0, 188}, {1, 188}, {2, 188}, {3, 188}, {4, 188}, {5, 188}});
+  // The first half of the items meet their case before any delivery, the second after theirs.
+  const std::size_t half = cases.size();
+  std::vector<kestrune_client_core::HistoryItem> history;
+  for (std::uint64_t index = 0; index < 2 * half; ++index) history.push_back({index, 188});
+  DeliveryJournal journal = pair_and_enqueue(history);
   beat_until_trusted();
   ASSERT_EQ(*journal.records.at(received_effect_key(0)).effect.payload.find("value"),
             JsonValue(15));
-  for (std::size_t i = 0; i < cases.size(); ++i) {
+  ASSERT_EQ(*journal.records.at(received_effect_key(0)).effect.payload.find("supported"),
+            JsonValue(true));
+  for (std::size_t i = 0; i < half; ++i) {
     ASSERT_TRUE(game->hold_receipt(cases[i].foreign(receipt_of(journal, i)), cases[i].present));
   }
   run_steps(journal, 3);
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    ASSERT_EQ(journal.records.at(received_effect_key(i + 3)).state, DeliveryState::completed());
-    ASSERT_TRUE(game->hold_receipt(cases[i].foreign(receipt_of(journal, i + 3)), cases[i].present));
+  for (std::size_t i = 0; i < half; ++i) {
+    ASSERT_EQ(journal.records.at(received_effect_key(i + half)).state, DeliveryState::completed());
+    ASSERT_TRUE(
+        game->hold_receipt(cases[i].foreign(receipt_of(journal, i + half)), cases[i].present));
   }
   const std::uint64_t answered = game->commands_answered();
   count_journal_writes();
   std::vector<DeliveryOutcome> held_back;
-  for (std::size_t i = 0; i < 2 * cases.size(); ++i) {
-    held_back.push_back(
-        {EffectOutcome::not_ready(cases[i % cases.size()].text), received_effect_key(i)});
+  for (std::size_t i = 0; i < 2 * half; ++i) {
+    held_back.push_back({EffectOutcome::not_ready(cases[i % half].text), received_effect_key(i)});
   }
   for (int run = 0; run < 3; ++run) {
     auto report = step(journal);
@@ -295,11 +264,11 @@ TEST_F(BridgeStatementTest, AReceiptTheClientCannotTrustHoldsItsEffectBackAtEver
   }
   EXPECT_EQ(game->commands_answered(), answered);
   EXPECT_EQ(journal_writes, 0);
-  for (std::uint64_t index = 0; index < 6; ++index) {
+  for (std::uint64_t index = 0; index < 2 * half; ++index) {
     SCOPED_TRACE(index);
     EXPECT_EQ(journal.records.at(received_effect_key(index)).state,
-              index < 3 ? DeliveryState::pending() : DeliveryState::completed());
-    EXPECT_EQ(applied(index), index < 3 ? 0u : 1u);
+              index < half ? DeliveryState::pending() : DeliveryState::completed());
+    EXPECT_EQ(applied(index), index < half ? 0u : 1u);
   }
 
   // Once the save holds the equal receipt, the effect goes on: here the result is missing.

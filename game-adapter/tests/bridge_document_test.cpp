@@ -156,5 +156,31 @@ TEST(BridgeDocumentTest, ReceiptsOfThisClientFillTheDocumentBeforeTheReceiptLimi
   EXPECT_GT(kestrune_file_bridge::kMaxReceipts * smallest, mebibyte) << "1 MiB comes first";
 }
 
+// What the document says of the numbers in this client's payloads, for games in languages with
+// one kind of number.
+TEST(BridgeDocumentTest, PayloadsHoldOnlyIntegersThatEveryJsonReaderKeeps) {
+  EXPECT_TRUE(game_adapter_test::document_says(
+      "this client's payloads hold only integers, none above 2^53, which `JSON.parse` and "
+      "`JSON.stringify` give back as written"));
+  const kestrune_file_bridge::ItemMappings mappings =
+      build_item_mappings(*load_pinned_catalog().find("items"));
+  ASSERT_FALSE(mappings.empty());
+  constexpr std::uint64_t kLargestExactDouble = std::uint64_t{1} << 53;
+  int numbers = 0;
+  for (const auto& [item_id, mapping] : mappings) {
+    walk(mapping.payload, [&](const JsonValue& value) {
+      if (value.if_object() || value.if_array() || value.if_string() || value.if_bool() ||
+          value.is_null()) {
+        return;
+      }
+      ++numbers;
+      const auto* unsigned_value = value.if_unsigned();
+      ASSERT_NE(unsigned_value, nullptr) << item_id << ": " << compact(mapping.payload);
+      EXPECT_LE(*unsigned_value, kLargestExactDouble) << item_id;
+    });
+  }
+  EXPECT_GT(numbers, 0);
+}
+
 }  // namespace
 }  // namespace game_adapter

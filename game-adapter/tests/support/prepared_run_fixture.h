@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fault_env/temp_dir.h"
@@ -19,6 +20,7 @@
 #include "kestrune_client_core/host_store.h"
 #include "kestrune_client_core/item_history.h"
 #include "kestrune_file_bridge/profile.h"
+#include "pilot_game.h"
 #include "run_dir.h"
 #include "simulated_game/simulated_game.h"
 #include "zolvin_patch_fixture/valid_patch.h"
@@ -50,12 +52,13 @@ class AdapterWithGameTest : public PreparedRunTest {
     auto opened = game_adapter::open_prepared_run(profile, env);
     ASSERT_TRUE(opened) << opened.error();
     adapter.emplace(std::move(*opened));
-    test_support::SimulatedGameOptions options;
-    options.bridge_dir = profile.bridge_dir;
-    options.save_dir = dir / "saves";
-    options.boot = "boot-1";
-    options.capabilities = game_adapter::kPilotCapabilities;
-    game = std::make_unique<test_support::SimulatedGame>(tide_link::posix_env(), options);
+    start_game("boot-1");
+  }
+
+  // A new run of the game process, under `boot`, with the saves of the last one. The client's
+  // bridge files stay as they are.
+  void start_game(const std::string& boot) {
+    game = start_pilot_game(profile, dir / "saves", boot);
   }
 
   TurnTakingEnv env;

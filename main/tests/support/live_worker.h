@@ -38,6 +38,23 @@ inline std::size_t count_text(const GuiSnapshot& snapshot, const std::string& te
   return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
 }
 
+// Runs `tick` until `done` holds for a tick's snapshot; fails the test when the network deadline
+// passes.
+inline GuiSnapshot tick_until_done(const std::function<GuiSnapshot()>& tick,
+                                   const std::function<bool(const GuiSnapshot&)>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kNetworkDeadline;
+  for (;;) {
+    GuiSnapshot snapshot = tick();
+    if (done(snapshot)) return snapshot;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "no such tick before the deadline; last detail: "
+                    << snapshot.delivery_detail.value_or("(none)");
+      return snapshot;
+    }
+    std::this_thread::yield();
+  }
+}
+
 class LiveWorker {
  public:
   // `configure` may change the runner's settings before the first connection opens.
@@ -70,17 +87,7 @@ class LiveWorker {
 
   // Ticks until `done` holds for a tick's snapshot; fails the test when the deadline passes.
   GuiSnapshot tick_until(const std::function<bool(const GuiSnapshot&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + kNetworkDeadline;
-    for (;;) {
-      GuiSnapshot snapshot = tick();
-      if (done(snapshot)) return snapshot;
-      if (std::chrono::steady_clock::now() > deadline) {
-        ADD_FAILURE() << "no such tick before the deadline; last detail: "
-                      << snapshot.delivery_detail.value_or("(none)");
-        return snapshot;
-      }
-      std::this_thread::yield();
-    }
+    return tick_until_done([this] { return tick(); }, done);
   }
 
   // Ticks until the session is paired and the item history complete: a full delivery run.

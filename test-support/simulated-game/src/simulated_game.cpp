@@ -227,6 +227,12 @@ tide_link::Result<TickResult> SimulatedGame::answer_command() {
   } else if (has_receipt && held != state_.permanent_states.end() && held->second) {
     outcome = JsonValue("AlreadySatisfied");
     tell("already holds " + id + name);
+  } else if (!options_.faults.reject_with.empty()) {
+    outcome = JsonValue(JsonObject{{"Rejected", JsonValue(options_.faults.reject_with)}});
+    tell("refused " + id + name);
+  } else if (!options_.faults.uncertain_with.empty()) {
+    outcome = JsonValue(JsonObject{{"Uncertain", JsonValue(options_.faults.uncertain_with)}});
+    tell("unsure of " + id + name);
   } else if (!options_.ready) {
     outcome = JsonValue(JsonObject{{"NotReady", JsonValue("game is not ready")}});
     tell("not ready for " + id + name);

@@ -1,14 +1,15 @@
 #pragma once
 // A stand-in for the game process on the other side of the file bridge, for tests. It plays the
-// game's part as the client relies on it: it adopts session.json, publishes snapshot.json with a
-// rising heartbeat and one boot per game run, answers each new command once, records the
-// receipt (the command's effect as it came) and permanent state in its save and its snapshot
-// before it writes ack.json, for a new effect and a restored one alike, answers AlreadySatisfied
-// only for an effect whose result the save holds now (a receipt whose result was lost is applied
-// again), never replaces a receipt (a command whose effect differs from the receipt under its id
-// is answered NotReady and changes nothing), and keeps its saves (receipts, permanent states and
-// how often each effect was applied) in files that outlive a restart. It can also play through a
-// list of locations, checking one after another, and reach its goal after them.
+// game's part as the client relies on it: it adopts session.json (the one in the folder when it
+// starts, and each new one), publishes snapshot.json with a rising heartbeat from 1 and one boot
+// per game run, answers each new command once, records the receipt (the command's effect as it
+// came) and permanent state in its save and its snapshot before it writes ack.json, for a new
+// effect and a restored one alike, answers AlreadySatisfied only for an effect whose result the
+// save holds now (a receipt whose result was lost is applied again), never replaces a receipt (a
+// command whose effect differs from the receipt under its id is answered NotReady and changes
+// nothing), and keeps its saves (receipts, permanent states and how often each effect was
+// applied) in files that outlive a restart. It can also play through a list of locations,
+// checking one after another, and reach its goal after them.
 //
 // It reads the client's documents as plain JSON values, not through the client's readers, so
 // that a fault on one side is not mirrored on the other.
@@ -45,6 +46,10 @@ struct GameFaults {
   bool half_written_snapshot = false;  // the next snapshot is written in place, cut in half
   bool float_in_receipts = false;      // integers of receipt payloads recorded as floats (1.0)
   bool crash_after_apply = false;      // stop after recording an effect, before acknowledging
+  // Non-empty: each effect the game does not hold is answered {"Rejected": text}, or
+  // {"Uncertain": text}, and nothing is applied or recorded.
+  std::string reject_with;
+  std::string uncertain_with;
 };
 
 struct SimulatedGameOptions {
