@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "kestrune_client/unsigned_decimal.h"
 #include "kestrune_client_core/archipelago_session.h"
@@ -137,6 +138,10 @@ GuiSnapshot worker_tick(ClientWorker& worker) {
     }
     update.delivery_detail = status.diagnostic;
 
+    // History positions whose line this step has written. Several batches can come in one
+    // step, and by then the history holds them all: each entry is logged once, by the first
+    // batch that reaches it.
+    std::vector<bool> logged_in_step;
     for (const core::SessionEvent& event : status.events) {
       if (event.kind == core::SessionEvent::Kind::Connected) {
         worker.last_connection_error_.reset();
@@ -155,8 +160,11 @@ GuiSnapshot worker_tick(ClientWorker& worker) {
       } else if (event.kind == core::SessionEvent::Kind::ReceivedItems) {
         const tide_link::ConnectedSession* session = connected_session(runner);
         if (session == nullptr) continue;
-        for (const tide_link::ReceivedItem& entry : session->history) {
-          if (entry.index < event.received_index) continue;
+        logged_in_step.resize(session->history.size());
+        for (std::size_t position = 0; position < session->history.size(); ++position) {
+          const tide_link::ReceivedItem& entry = session->history[position];
+          if (entry.index < event.received_index || logged_in_step[position]) continue;
+          logged_in_step[position] = true;
           const auto& item = entry.item;
           std::string text = "#" + std::to_string(entry.index) + " " +
                              std::string(item.item.name.view()) + " from " +

@@ -69,6 +69,25 @@ TEST(ClientWorkerTest, ShowsConnectingThenTheConnectedSessionAndItsItems) {
   EXPECT_EQ(held.ledger, (DeliveryLedger{0, 2, std::nullopt, 0}));
 }
 
+// Real servers can put several ReceivedItems into one frame, or the client can read several
+// frames in one poll; the history then holds every batch when the first one is logged.
+TEST(ClientWorkerTest, LogsEachItemOnceWhenSeveralBatchesArriveInOneStep) {
+  LiveWorker live;
+  live.tick_until_delivering();
+  live.server.send_text(
+      R"([{"cmd":"ReceivedItems","index":0,"items":[)"
+      R"({"item":77,"location":5,"player":1,"flags":1,"class":"NetworkItem"}]},)"
+      R"({"cmd":"ReceivedItems","index":1,"items":[)"
+      R"({"item":78,"location":6,"player":1,"flags":2,"class":"NetworkItem"},)"
+      R"({"item":77,"location":-1,"player":0,"flags":0,"class":"NetworkItem"}]}])");
+  ASSERT_TRUE(live.server.wait_until_sent());
+  GuiSnapshot delivered =
+      live.tick_until([](const GuiSnapshot& s) { return s.ledger.delivered == 3; });
+  EXPECT_EQ(activity_texts(delivered, ActivityKind::ReceivedItem),
+            (std::vector<std::string>{"#0 Sword from Player1", "#1 Shield from Player1",
+                                      "#2 Sword from Archipelago"}));
+}
+
 TEST(ClientWorkerTest, ShowsALocationTheGameCheckedOnceTheServerHoldsIt) {
   LiveWorker live;
   live.tick_until_delivering();
